@@ -1,0 +1,45 @@
+#include "path_text.h"
+
+namespace gw::platform {
+namespace {
+
+std::string_view trimTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string lastPathComponent(std::string_view path) {
+    path = trimTrailingSlashes(path);
+    if (path == "/") {
+        return "/";
+    }
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parentPath(std::string_view path) {
+    path = trimTrailingSlashes(path);
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return std::string(trimTrailingSlashes(path.substr(0, slash)));
+}
+
+std::string pathExtension(std::string_view path) {
+    const std::string name = lastPathComponent(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+        return {};
+    }
+    return name.substr(dot + 1);
+}
+
+}  // namespace gw::platform
