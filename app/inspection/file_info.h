@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "acl_items.h"
+#include "attribute_items.h"
+#include "permissions.h"
+#include "platform/desktop/inspection_platform.h"
+
+namespace gw::inspection {
+
+using platform::InspectionPlatform;
+using platform::Timestamp;
+
+// Everything the window shows about the one item being examined. A plain
+// value: copying it copies every field.
+struct FileInfo {
+    QString name = QStringLiteral("Unknown");
+    std::optional<QString> icon;     // the icon's name in the desktop theme
+    std::optional<std::string> url;  // the item's path, as bytes
+    QString typeName = QStringLiteral("Unknown");
+    int64_t size = 0;
+    QString infoSummary = QStringLiteral("Unknown");
+    std::pair<variableValue, QString> accessSummary{variableValue::unknown,
+                                                    QStringLiteral("Unknown")};
+    PermissionsBranch owner;
+    PermissionsBranch group;
+    PermissionsBranch other;
+    bool ownedByMe = false;
+    std::vector<PrettyACLItem> prettyACLS;
+    FileACLStatus ACLStatus = FileACLStatus::unknown;
+    std::vector<std::pair<QString, QString>> xattrs;
+    int64_t xattrLength = 0;
+    std::vector<PrettyAttribute> prettyAttrs;
+    FileXattrStatus xattrsStatus = FileXattrStatus::unknown;
+    variableValue lockedUser = variableValue::unknown;
+    variableValue lockedSystem = variableValue::unknown;
+    bool lockedVolume = false;
+    bool typeIsResolvable = false;
+    bool typeIsSymbolicLink = false;
+    bool typeIsFolder = false;
+    bool isDeletable = false;
+    std::optional<QString> criticalError;
+    QStringList warnings;
+    bool warningsHave = false;
+    std::optional<Timestamp> attributesModified;
+
+    // The empty record.
+    FileInfo() = default;
+    // The full gathering; with no location, the empty record. Never fails:
+    // what can't be read keeps its default.
+    FileInfo(const std::optional<std::string>& location, InspectionPlatform& platform);
+
+    // Reads the same item again, touching only what can change while it stays
+    // the same item (never the type flags, the volume facts or the location).
+    void refresh(InspectionPlatform& platform);
+
+    // Steps the gathering runs at fixed points; public for the tests.
+    void readACL(InspectionPlatform& platform);
+    void readExtendedAttributes(const platform::AttributeDictionary& attributes,
+                                InspectionPlatform& platform);
+    QString resolveTypeName(const std::string& location, const QString& current,
+                            InspectionPlatform& platform) const;
+    void buildAccessSummary(InspectionPlatform& platform);
+
+  private:
+    void finish(InspectionPlatform& platform);
+};
+
+// Whether a path lies in a tree the system manages, where permission
+// changes may not stick.
+bool isInSystemArea(const std::string& path);
+
+}  // namespace gw::inspection
