@@ -11,33 +11,8 @@ extern char** environ;
 
 namespace bench {
 
-// Runs a program (looked up on PATH) with its output discarded; answers its
-// exit status, or -1 when it did not run or exit normally.
-inline int runQuietly(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace bench
-
-namespace bench {
-
-// Starts a program with its output discarded; answers its pid, or -1.
+// Starts a program (looked up on PATH) with its output discarded; answers
+// its pid, or -1.
 inline pid_t spawnQuietly(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& arg : argv) {
@@ -52,6 +27,17 @@ inline pid_t spawnQuietly(const std::vector<std::string>& argv) {
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+// The same, waited for: its exit status, or -1 when it did not run or exit
+// normally.
+inline int runQuietly(const std::vector<std::string>& argv) {
+    const pid_t pid = spawnQuietly(argv);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace bench
