@@ -1,0 +1,111 @@
+// A 20,000-entry tree (folders, files, some with an ACL, an attribute or a
+// quarantine record, some locked) reset with `Vosker reset -deep`, against
+// the chain of tools a skilled user types for the same result, in one run;
+// and the system calls Vosker makes per entry (strace -c).
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spawn.h"
+#include "timing.h"
+
+namespace {
+
+constexpr int kFolders = 200;
+constexpr int kFilesPerFolder = 99;  // 200 + 200 * 99 + the top = 20,001 entries
+
+// Puts every entry in the state a reset undoes.
+void dirty(const std::string& top, bool create) {
+    acl_t acl = acl_from_text("u::rw-,g::r--,u:65534:rw-,m::rw-,o::---");
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const std::string dir = top + "/d" + std::to_string(folder);
+        if (create)
+            ::mkdir(dir.c_str(), 0700);
+        ::chmod(dir.c_str(), 0700);
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const std::string path = dir + "/f" + std::to_string(file) + ".txt";
+            if (create)
+                ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+            ::chmod(path.c_str(), 0600);
+            if (file % 10 == 0)
+                acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl);
+            if (file % 7 == 0)
+                ::setxattr(path.c_str(), "user.tag", "x", 1, 0);
+            if (file % 13 == 0)
+                ::setxattr(path.c_str(), "user.com.apple.quarantine", "0081;x;y;", 9, 0);
+        }
+    }
+    acl_free(acl);
+}
+
+double timed(const std::vector<std::vector<std::string>>& commands) {
+    const auto start = bench::Clock::now();
+    for (const auto& command : commands)
+        bench::runQuietly(command);
+    return bench::secondsSince(start);
+}
+
+}  // namespace
+
+int main() {
+    // On a tmpfs where there is one: building 20,000 files on a slow disk
+    // would take longer than any of the resets measured.
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const std::string holder =
+        std::string(base) + "/grantwell-deep-bench-" + std::to_string(::getpid());
+    const std::string top = holder + "/tree";
+    ::mkdir(holder.c_str(), 0755);
+    ::mkdir(top.c_str(), 0755);
+    dirty(top, true);
+    const std::string me = std::to_string(::geteuid()) + ":" + std::to_string(::getegid());
+    const std::vector<std::vector<std::string>> chain{
+        {"chattr", "-R", "-i", top},
+        {"chown", "-R", me, top},
+        {"find", top, "-type", "d", "-exec", "chmod", "755", "{}", "+"},
+        {"find", top, "-type", "f", "-exec", "chmod", "644", "{}", "+"},
+        {"setfacl", "-R", "-b", top},
+        {"find", top, "-exec", "setfattr", "-x", "user.tag", "{}", "+"},
+        {"find", top, "-exec", "setfattr", "-x", "user.com.apple.quarantine", "{}", "+"},
+    };
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 5; ++round) {
+        dirty(top, false);
+        ours.push_back(timed({{VOSKER_PATH, "reset", "-deep", top}}));
+        dirty(top, false);
+        theirs.push_back(timed(chain));
+    }
+    dirty(top, false);
+    const std::string counts = holder + "/strace.txt";
+    bench::runQuietly({"strace", "-c", "-f", "-o", counts, VOSKER_PATH, "reset", "-deep", top});
+    long calls = 0;
+    std::ifstream in(counts);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("total") != std::string::npos) {
+            std::istringstream fields(line);
+            std::string percent, seconds, usecs;
+            fields >> percent >> seconds >> usecs >> calls;
+        }
+    }
+    bench::runQuietly({"rm", "-rf", holder});
+
+    const double entries = 1 + kFolders + kFolders * kFilesPerFolder;
+    std::printf("tree of %.0f entries on %s\n", entries, base);
+    std::printf("Vosker reset -deep: %.0f ms\n", bench::median(ours) * 1e3);
+    std::printf("chattr + chown + find/chmod x2 + setfacl + find/setfattr x2: %.0f ms\n",
+                bench::median(theirs) * 1e3);
+    std::printf("ratio: %.1f times faster (target >= 2)\n",
+                bench::median(theirs) / bench::median(ours));
+    if (calls > 0)
+        std::printf("system calls: %ld, %.1f per entry (target <= 15)\n", calls,
+                    static_cast<double>(calls) / entries);
+    return 0;
+}
