@@ -143,8 +143,6 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
 
 namespace vosker {
 
-namespace {
-
 // A name, or a decimal id as chown also takes it.
 std::optional<uid_t> accountId(const std::string& name, const HelperServices& services) {
     if (const auto account = services.accounts.userNamed(name)) {
@@ -158,20 +156,9 @@ std::optional<uid_t> accountId(const std::string& name, const HelperServices& se
     return std::nullopt;
 }
 
-}  // namespace
-
-ResetOutcome changeOwner(const ItemRequest& request, const RunSettings& settings,
+ResetOutcome changeOwner(const Item& item, uid_t owner, const RunSettings& settings,
                          const HelperServices& services, std::ostream& out) {
-    const auto uid = accountId(settings.ownerName, services);
-    if (!uid) {
-        return failure("There is no user account named \"" + settings.ownerName + "\"");
-    }
-    auto opened = openItem(request, services);
-    if (auto* refused = std::get_if<std::string>(&opened)) {
-        return failure(std::move(*refused));
-    }
-    if (const auto changed = services.files.setOwner(std::get<Item>(opened), *uid);
-        changed.failed()) {
+    if (const auto changed = services.files.setOwner(item, owner); changed.failed()) {
         return failure("Permissions Error: " + changed.error().description);
     }
     if (settings.verbose) {
@@ -180,14 +167,9 @@ ResetOutcome changeOwner(const ItemRequest& request, const RunSettings& settings
     return ResetOutcome{0, "S'all good"};
 }
 
-ResetOutcome changeLock(const ItemRequest& request, bool locked, const RunSettings& settings,
+ResetOutcome changeLock(const Item& item, bool locked, const RunSettings& settings,
                         const HelperServices& services, std::ostream& out) {
-    auto opened = openItem(request, services);
-    if (auto* refused = std::get_if<std::string>(&opened)) {
-        return failure(std::move(*refused));
-    }
-    if (const auto changed = services.flags.setImmutable(std::get<Item>(opened), locked);
-        changed.failed()) {
+    if (const auto changed = services.flags.setImmutable(item, locked); changed.failed()) {
         return failure((locked ? "Unable to lock the item: " : "Unable to unlock the item: ") +
                        changed.error().description);
     }

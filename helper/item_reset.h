@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "platform/helper_services.h"
@@ -27,11 +30,15 @@ ResetOutcome resetOpenedItem(const gw::platform::Item& item, const RunSettings& 
                              const gw::platform::HelperServices& services, std::ostream& out,
                              ModeJudgement judgement);
 
-// The owner alone ("owner" command), and the lock ("lock", "unlock"), with
-// the same opening and checks as a reset.
-ResetOutcome changeOwner(const ItemRequest& request, const RunSettings& settings,
+// The owner alone ("owner" command), and the lock ("lock", "unlock"), on an
+// item the driver has opened and checked as it does for a reset.
+// The account "-username" names: a login name, or a decimal id as chown
+// also takes it.
+std::optional<uid_t> accountId(const std::string& name,
+                               const gw::platform::HelperServices& services);
+ResetOutcome changeOwner(const gw::platform::Item& item, uid_t owner, const RunSettings& settings,
                          const gw::platform::HelperServices& services, std::ostream& out);
-ResetOutcome changeLock(const ItemRequest& request, bool locked, const RunSettings& settings,
+ResetOutcome changeLock(const gw::platform::Item& item, bool locked, const RunSettings& settings,
                         const gw::platform::HelperServices& services, std::ostream& out);
 
 }  // namespace vosker

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <ostream>
 
 #include "arguments.h"
@@ -88,23 +89,41 @@ int restore(const std::string& name, const gw::platform::HelperServices& service
     return counts.failed > 0 ? 1 : 0;
 }
 
-// A reset that first records, entry by entry, what it is about to change.
-// An entry whose state can't be recorded is not changed: it could not be
-// put back.
-std::optional<int> resetWithSnapshot(const std::string& command, const RunSettings& settings,
-                                     const gw::platform::HelperServices& services,
-                                     std::ostream& out) {
-    if (command != "reset")
-        return exitWithError(out, "-snapshot goes with the reset command only");
+// What a command does to one item the driver has opened and checked.
+using ItemAction = std::function<ResetOutcome(const gw::platform::Item&)>;
+
+// The body every command shares: each item opened link-free and checked
+// against the identity the caller showed, recorded before it is changed
+// (with "-snapshot"), then changed by the command's own action. The first
+// failure ends the run, as it always has for single items.
+int applyToItems(const RunSettings& settings, const gw::platform::HelperServices& services,
+                 std::ostream& out, const ItemAction& action, const BeforeEntry& record) {
+    for (const auto& request : settings.pathList) {
+        auto opened = openItem(request, services);
+        if (auto* refused = std::get_if<std::string>(&opened))
+            return exitWithError(out, *refused);
+        const auto& item = std::get<gw::platform::Item>(opened);
+        if (auto refused = record ? record(item, 0, request.path) : std::nullopt)
+            return exitWithError(out, *refused);
+        if (const ResetOutcome outcome = action(item); outcome.status != 0)
+            return exitWithError(out, outcome.message);
+    }
+    return 0;
+}
+
+// A run that first records, entry by entry, what it is about to change. An
+// entry whose state can't be recorded is not changed: it could not be put
+// back. Without a place to keep the snapshot the change still happens: it
+// is what the user asked for; only taking it back is not offered.
+int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices& services,
+                 std::ostream& out, const std::function<int(const BeforeEntry&)>& body) {
     if (!isSnapshotName(*settings.snapshotName))
         return exitWithError(out, "The snapshot name \"" + *settings.snapshotName +
                                       "\" is not letters, digits, \".\", \"_\" and \"-\"");
-    // Without a place to keep it the reset still happens: it is what the
-    // user asked for; only taking it back is not offered.
     auto folder = openSnapshotFolder(services.privileged);
     if (auto* problem = std::get_if<std::string>(&folder)) {
         out << "Not recorded for undo: " << *problem << '\n';
-        return std::nullopt;
+        return body(nullptr);
     }
     const int folderFd = std::get<gw::platform::UniqueFd>(folder).get();
     auto created = SnapshotWriter::create(folderFd, *settings.snapshotName);
@@ -120,29 +139,7 @@ std::optional<int> resetWithSnapshot(const std::string& command, const RunSettin
             return std::string("The snapshot could not be written");
         return std::nullopt;
     };
-    int status = 0;
-    if (settings.nestedScan) {
-        status = resetTrees(settings, services, out, record);
-    } else {
-        for (const auto& request : settings.pathList) {
-            auto opened = openItem(request, services);
-            if (auto* refused = std::get_if<std::string>(&opened)) {
-                status = exitWithError(out, *refused);
-                break;
-            }
-            const auto& item = std::get<gw::platform::Item>(opened);
-            if (auto refused = record(item, 0, request.path)) {
-                status = exitWithError(out, *refused);
-                break;
-            }
-            const ResetOutcome outcome =
-                resetOpenedItem(item, settings, services, out, ModeJudgement::byPath);
-            if (outcome.status != 0) {
-                status = exitWithError(out, outcome.message);
-                break;
-            }
-        }
-    }
+    int status = body(record);
     if (!writer.finish())
         status = exitWithError(out, "The snapshot could not be written");
     pruneSnapshots(folderFd);
@@ -172,31 +169,37 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         return exitWithError(out, "No files to process");
     }
     const std::string command = lowered(args[1]);
-    if (command != "reset" && command != "owner" && command != "lock" && command != "unlock") {
+    ItemAction action;
+    if (command == "reset") {
+        action = [&](const gw::platform::Item& item) {
+            return resetOpenedItem(item, settings, services, out, ModeJudgement::byPath);
+        };
+    } else if (command == "owner") {
+        // As root the login name is root's: giving items to root by default
+        // is never what was meant.
+        if (!settings.ownerGiven)
+            return exitWithError(out, "The owner command needs -username NAME");
+        const auto owner = accountId(settings.ownerName, services);
+        if (!owner)
+            return exitWithError(out,
+                                 "There is no user account named \"" + settings.ownerName + "\"");
+        action = [&, uid = *owner](const gw::platform::Item& item) {
+            return changeOwner(item, uid, settings, services, out);
+        };
+    } else if (command == "lock" || command == "unlock") {
+        action = [&, locked = command == "lock"](const gw::platform::Item& item) {
+            return changeLock(item, locked, settings, services, out);
+        };
+    } else {
         return exitWithError(out, "Unknown command: \"" + args[1] + "\"");
     }
-    // As root the login name is root's: giving items to root by default is
-    // never what was meant.
-    if (command == "owner" && !settings.ownerGiven) {
-        return exitWithError(out, "The owner command needs -username NAME");
-    }
-    if (settings.snapshotName) {
-        if (const auto status = resetWithSnapshot(command, settings, services, out))
-            return *status;
-    }
-    if (command == "reset" && settings.nestedScan) {
-        return resetTrees(settings, services, out, nullptr);
-    }
-    for (const auto& request : settings.pathList) {
-        const ResetOutcome outcome =
-            command == "reset"   ? resetItem(request, settings, services, out)
-            : command == "owner" ? changeOwner(request, settings, services, out)
-                                 : changeLock(request, command == "lock", settings, services, out);
-        if (outcome.status != 0) {
-            return exitWithError(out, outcome.message);
-        }
-    }
-    return 0;
+    if (settings.nestedScan && command != "reset")
+        return exitWithError(out, "-deep goes with the reset command only");
+    const auto body = [&](const BeforeEntry& record) {
+        return settings.nestedScan ? resetTrees(settings, services, out, record)
+                                   : applyToItems(settings, services, out, action, record);
+    };
+    return settings.snapshotName ? withSnapshot(settings, services, out, body) : body(nullptr);
 }
 
 }  // namespace vosker
