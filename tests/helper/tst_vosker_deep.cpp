@@ -126,6 +126,7 @@ class VoskerDeepTest : public QObject {
     void progressAndAReaderThatGoesAway();
     void undoPutsBackExactlyWhatWasThere();
     void undoSkipsWhatWasReplacedAndTakesOnlyNames();
+    void everyCommandIsRecordedAndPutBack();
 };
 
 void VoskerDeepTest::eachEntryGetsWhatAResetAloneGives() {
@@ -412,6 +413,47 @@ void VoskerDeepTest::undoSkipsWhatWasReplacedAndTakesOnlyNames() {
     const ProcessResult again = withState({"reset", "-snapshot", name, kept});
     QCOMPARE(again.status, 1);
     QCOMPARE(gw::test::modeOf(kept), 0600u);  // nothing changed without a record
+}
+
+// The owner and lock commands go through the same opening and recording as
+// a reset: each can be taken back by its snapshot, and -deep stays the
+// reset's.
+void VoskerDeepTest::everyCommandIsRecordedAndPutBack() {
+    if (!gw::test::runningAsRoot())
+        QSKIP("changing the owner and the lock needs root");
+    Sandbox box;
+    const std::string item = box.file("item", "x", 04750);
+    QVERIFY(gw::test::setXattr(item, "tag", "kept"));
+    const std::string state = box.folder("state", 0700);
+    const std::string before = dumpOf(box.path(""));
+    const auto withState = [&](const std::vector<std::string>& argv) {
+        return voskerWithState(state, argv);
+    };
+    struct Row {
+        std::vector<std::string> command;
+        bool changed;  // visible in the dump (the lock is, through lsattr)
+    };
+    const bool lockable = gw::test::setImmutable(item, true) && gw::test::setImmutable(item, false);
+    for (const auto& [command, changed] :
+         std::vector<Row>{{{"owner", "-username", "nobody"}, true},
+                          {{"lock"}, lockable},
+                          {{"reset", "-username", "nobody"}, true}}) {
+        const std::string name = "test-" + std::to_string(::getpid()) + "-" + command.front();
+        std::vector<std::string> argv = command;
+        argv.insert(argv.end(), {"-snapshot", name, item});
+        const ProcessResult ran = withState(argv);
+        QVERIFY2(ran.status == 0, (command.front() + ": " + ran.output).c_str());
+        QCOMPARE(dumpOf(box.path("")) != before, changed);
+        const ProcessResult restore = withState({"restore", name});
+        QVERIFY2(restore.status == 0, restore.output.c_str());
+        QCOMPARE(lastLine(restore.output), std::string("Restored 1 item"));
+        QCOMPARE(dumpOf(box.path("")), before);
+    }
+    const ProcessResult deepOwner = withState({"owner", "-username", "nobody", "-deep", item});
+    QCOMPARE(deepOwner.status, 1);
+    QCOMPARE(lastLine(deepOwner.output),
+             std::string("error: -deep goes with the reset command only"));
+    QCOMPARE(gw::test::ownerOf(item), 0U);
 }
 
 QTEST_GUILESS_MAIN(VoskerDeepTest)
