@@ -14,9 +14,18 @@ namespace gw::platform {
 // The single changes a user makes by hand from the window, with the user's
 // own rights. Each call opens the item without following its final link, so
 // a path swapped meanwhile is never acted on.
+// What a single change alters, read before it so that it can be put back.
+struct ItemBasics {
+    mode_t mode = 0;  // the permission and special bits
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
 class ItemChanges {
   public:
     virtual ~ItemChanges() = default;
+    // The item itself, not a link's target.
+    virtual Result<ItemBasics> basics(const std::string& path) = 0;
     // The nine permission bits and the special bits as given; a symbolic link
     // has no mode of its own and refuses.
     virtual Status setPermissions(const std::string& path, mode_t mode) = 0;
@@ -30,6 +39,7 @@ class ItemChanges {
 
 class LinuxItemChanges final : public ItemChanges {
   public:
+    Result<ItemBasics> basics(const std::string& path) override;
     Status setPermissions(const std::string& path, mode_t mode) override;
     Result<std::optional<bool>> userImmutable(const std::string& path) override;
     Status setUserImmutable(const std::string& path, bool locked) override;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +9,18 @@
 #include "item_changes.h"
 
 namespace gw::platform {
+
+Result<ItemBasics> LinuxItemChanges::basics(const std::string& path) {
+    auto item = files_.open(path);
+    if (!item) {
+        return item.error();
+    }
+    struct stat st {};
+    if (::fstatat(item->fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+        return SysError::fromErrno(errno);
+    }
+    return ItemBasics{st.st_mode & 07777, st.st_uid, st.st_gid};
+}
 
 Status LinuxItemChanges::setPermissions(const std::string& path, mode_t mode) {
     auto item = files_.open(path);

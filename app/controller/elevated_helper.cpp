@@ -2,16 +2,15 @@
 
 #include <QCoreApplication>
 
-#include "app/controller/background.h"
 #include "basalt/diagnostics.h"
 #include "basalt/shell_quoting.h"
 #include "platform/path_text.h"
 
 namespace gw::controller {
 
-void runHelperAsAdministrator(QObject* context, const std::string& helper,
-                              const std::vector<std::string>& arguments, const char* prompt,
-                              std::function<void(const basalt::ScriptOutcome&)> done) {
+basalt::ScriptOutcome runHelperAsAdministrator(const std::string& helper,
+                                               const std::vector<std::string>& arguments,
+                                               const char* prompt) {
     // Every word is quoted, the user name and options too.
     std::string command = basalt::shellEscapedPath(platform::withFoldersResolved(helper));
     for (const auto& argument : arguments) {
@@ -26,12 +25,9 @@ void runHelperAsAdministrator(QObject* context, const std::string& helper,
         outcome.kind = basalt::ElevationResult::notStarted;
         outcome.errorMessage =
             QCoreApplication::translate("elevated_helper", "Failed to begin Authorization");
-        done(outcome);
-        return;
+        return outcome;
     }
-    runInBackground(
-        context, [statement = *statement]() { return basalt::runShellScript(statement); },
-        std::move(done));
+    return basalt::runShellScript(*statement);
 }
 
 std::vector<std::string> itemArguments(const std::string& path,

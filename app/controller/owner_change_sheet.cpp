@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "app/controller/elevated_helper.h"
 #include "app/controller/reset_controller.h"
 
 namespace gw::controller {
@@ -41,40 +40,34 @@ void OwnerChangeSheet::cancel() {
 
 void OwnerChangeSheet::set() {
     const auto& info = controller_.info();
-    const auto helper = controller_.helperLocation();
     if (!info.url) {
         return;
     }
-    if (!helper) {
-        controller_.showAlert(
-            QCoreApplication::translate("owner_change", "Unable to change the file owner"),
-            QCoreApplication::translate("owner_change", "Couldn't find the helper process"));
-        return;
-    }
-    std::vector<std::string> arguments{"owner", "-username", name_.toStdString()};
-    for (auto& argument : itemArguments(*info.url, info.identity)) {
-        arguments.push_back(std::move(argument));
-    }
-    runHelperAsAdministrator(this, *helper, arguments, kPrompt,
-                             [this](const basalt::ScriptOutcome& outcome) { finished(outcome); });
+    controller_.runChange(Change::owner(*info.url, info.identity, name_.toStdString()),
+                          [this](const ChangeOutcome& outcome) { finished(outcome); });
 }
 
-void OwnerChangeSheet::finished(const basalt::ScriptOutcome& outcome) {
+void OwnerChangeSheet::finished(const ChangeOutcome& outcome) {
+    const QString title =
+        QCoreApplication::translate("owner_change", "Unable to change the file owner");
+    if (!outcome.administrator) {
+        // The prompt was never reached (no helper to run).
+        controller_.showAlert(title, outcome.reason);
+        return;
+    }
     // A dismissed prompt is the user's own answer: nothing to tell.
-    if (outcome.kind == basalt::ElevationResult::cancelled) {
+    if (outcome.result == ChangeOutcome::Result::dismissed) {
         setShown(false);
         return;
     }
-    const auto [status, message] = basalt::authorizationStatus(outcome);
+    const auto [status, message] = basalt::authorizationStatus(*outcome.administrator);
     if (status == 0 || (status == 2 && message.isEmpty())) {
         controller_.scheduleRefresh();
         setShown(false);
         return;
     }
-    controller_.showAlert(
-        QCoreApplication::translate("owner_change", "Unable to change the file owner"),
-        QCoreApplication::translate("owner_change", "Error: ") + QString::number(status) + u' ' +
-            message);
+    controller_.showAlert(title, QCoreApplication::translate("owner_change", "Error: ") +
+                                     QString::number(status) + u' ' + message);
 }
 
 }  // namespace gw::controller

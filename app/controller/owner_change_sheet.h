@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "basalt/desktop/authorization.h"
+#include "app/controller/change_runner.h"
 
 namespace gw::controller {
 
@@ -21,7 +21,7 @@ class OwnerChangeSheet : public QObject {
   public:
     explicit OwnerChangeSheet(ResetController& controller, QObject* parent = nullptr);
 
-    static constexpr auto kPrompt = "Please Authorize changing of the file owner";
+    static constexpr auto kPrompt = ChangeRunner::kOwnerPrompt;
 
     const QString& name() const { return name_; }
     void setName(const QString& name);
@@ -38,7 +38,7 @@ class OwnerChangeSheet : public QObject {
 
   private:
     void setShown(bool shown);
-    void finished(const basalt::ScriptOutcome& outcome);
+    void finished(const ChangeOutcome& outcome);
 
     ResetController& controller_;
     QString name_;

@@ -3,27 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ostream>
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 
-#include "app/controller/background.h"
-#include "app/controller/copy_arguments.h"
-#include "app/controller/elevated_helper.h"
-#include "app/controller/reset_reasons.h"
-#include "app/controller/reset_run.h"
+#include "app/controller/new_location_reset.h"
 #include "basalt/desktop/alerts.h"
 #include "basalt/diagnostics.h"
-#include "platform/path_text.h"
-#include "platform/tree_count.h"
-#include "platform/xattr_view.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,25 +27,11 @@ const ProgressMessage kIdleMessage{
 // Attribute events are coalesced for this long into one refresh.
 constexpr int kRefreshDelayMs = 500;
 
-// Unique enough for one user's snapshots, and only the letters a snapshot
-// name may have.
-std::string newSnapshotName() {
-    return QDateTime::currentDateTimeUtc()
-               .toString(u"'reset-'yyyyMMdd-HHmmss-zzz"_s)
-               .toStdString() +
-           "-" + std::to_string(::getpid()) + "-" +
-           std::to_string(QRandomGenerator::global()->bounded(1000000));
-}
-
 unsigned modeFromRecord(const inspection::FileInfo& info) {
     const auto bits = [](const inspection::PermissionsBranch& branch) {
         return (branch.read ? 4U : 0U) | (branch.write ? 2U : 0U) | (branch.execute ? 1U : 0U);
     };
     return (bits(info.owner) << 6) | (bits(info.group) << 3) | bits(info.other);
-}
-
-QString describe(const platform::SysError& error) {
-    return QString::fromLocal8Bit(error.description);
 }
 
 }  // namespace
@@ -67,7 +42,23 @@ ResetController::ResetController(ControllerServices services, const std::optiona
       services_(std::move(services)),
       progressDisplayMessage_(kIdleMessage),
       mainString_(QCoreApplication::translate("reset_controller", "Grantwell 3")),
-      mainIcon_(services_.applicationIcon) {
+      mainIcon_(services_.applicationIcon),
+      explanation_(services_.access),
+      runner_(services_.changes, services_.helperPath, ChangeRunner::systemPlatform(), history_),
+      newLocation_(std::make_unique<NewLocationReset>(services_)) {
+    connect(&enclosedCount_, &EnclosedItemCount::changed, this,
+            &ResetController::enclosedItemsChanged);
+    connect(&history_, &UndoHistory::changed, this, &ResetController::undoAvailableChanged);
+    connect(&runner_, &ChangeRunner::progress, this, &ResetController::reportProgress);
+    connect(&runner_, &ChangeRunner::counted, this, &ResetController::reportCount);
+    connect(&runner_, &ChangeRunner::finished, this, &ResetController::changeFinished);
+    connect(newLocation_.get(), &NewLocationReset::panelShown, this,
+            &ResetController::newLocationPanelShown);
+    connect(newLocation_.get(), &NewLocationReset::failed, this, &ResetController::resetFailed);
+    connect(newLocation_.get(), &NewLocationReset::copied, this, [this](const std::string& copy) {
+        loadFile(copy);
+        runHelper(copy, false);
+    });
     if (url) {
         loadFile(*url);
     }
@@ -111,59 +102,10 @@ void ResetController::setResetACLs(bool value) {
 
 void ResetController::setInfo(inspection::FileInfo info) {
     info_ = std::move(info);
-    accessExplanation_.reset();
-    if (services_.access && info_.url) {
-        accessExplanation_ = inspection::explainAccess(*info_.url, services_.access->caller(), true,
-                                                       *services_.access);
-    }
+    explanation_.judge(info_.url);
     Q_EMIT infoChanged();
-    countEnclosedItems();
-}
-
-void ResetController::countEnclosedItems() {
     const bool folder = info_.url && info_.typeIsFolder && !info_.typeIsSymbolicLink;
-    if (folder && countedFolder_ == info_.url)
-        return;  // the same folder refreshed: its count stands
-    countedFolder_ = folder ? info_.url : std::nullopt;
-    if (enclosedItems_) {
-        enclosedItems_.reset();
-        Q_EMIT enclosedItemsChanged();
-    }
-    if (!folder)
-        return;
-    const std::string path = *info_.url;
-    runInBackground(
-        this, [path]() { return platform::countTreeEntries(path, kEnclosedLimit); },
-        [this, path](std::optional<uint64_t> count) {
-            if (countedFolder_ == path && count) {
-                enclosedItems_ = *count;
-                Q_EMIT enclosedItemsChanged();
-            }
-        });
-}
-
-std::optional<inspection::AccessExplanation> ResetController::explainFor(
-    const QString& account) const {
-    if (!services_.access || !info_.url)
-        return std::nullopt;
-    const auto facts = services_.access->account(account.trimmed().toStdString());
-    if (!facts)
-        return std::nullopt;
-    return inspection::explainAccess(
-        *info_.url, *facts, facts->uid == services_.access->caller().uid, *services_.access);
-}
-
-QStringList ResetController::accountNames() const {
-    QStringList names;
-    if (services_.access) {
-        for (const auto& name : services_.access->accountNames())
-            names << QString::fromStdString(name);
-    }
-    return names;
-}
-
-bool ResetController::permissionsAreStored() const {
-    return !accessExplanation_ || !accessExplanation_->noPermissionSupport;
+    enclosedCount_.count(folder ? info_.url : std::nullopt);
 }
 
 void ResetController::setProgressState(controllerProgressState state) {
@@ -347,8 +289,8 @@ void ResetController::progressCancelPressed() {
     }
     // A walk through a folder stops between two entries and says how far it
     // got; anything else can't be stopped, and only the panel goes.
-    if (resetRun_ && progressFraction_) {
-        resetRun_->cancel();
+    if (runner_.stoppable() && progressFraction_) {
+        runner_.cancel();
         return;
     }
     setProgressState(controllerProgressState::complete);
@@ -386,24 +328,30 @@ void ResetController::resumeMonitoringAfterReset() {
     }
 }
 
-// The reset: Vosker with the user's rights, then as administrator.
+// Every change travels the runner; the controller says what it means for
+// the item shown.
 
-void ResetController::engineLog(const QString& text) const {
-    basalt::diagnostics() << "ResetEngine_v4: " << text.toStdString() << '\n';
+bool ResetController::runChange(const Change& change,
+                                std::function<void(const ChangeOutcome&)> done) {
+    if (runner_.running())
+        return false;
+    changeDone_ = std::move(done);
+    return runner_.run(change);
 }
 
+void ResetController::changeFinished(const ChangeOutcome& outcome) {
+    if (auto done = std::exchange(changeDone_, nullptr))
+        done(outcome);
+}
+
+// The reset: Vosker with the user's rights, then as administrator.
+
 std::vector<std::string> ResetController::helperArguments() const {
-    std::vector<std::string> arguments{"reset", "-username", services_.loginName.toStdString()};
-    if (resetNestedItems()) {
-        arguments.emplace_back("-deep");
-    }
-    if (!resetACLs()) {
-        arguments.emplace_back("-preserveACLs");
-    }
-    if (!resetAttributes()) {
-        arguments.emplace_back("-preserveAttributes");
-    }
-    return arguments;
+    const Change reset = Change::resetTo({}, std::nullopt, services_.loginName.toStdString(),
+                                         {.deep = resetNestedItems(),
+                                          .keepACLs = !resetACLs(),
+                                          .keepAttributes = !resetAttributes()});
+    return *reset.helperCommand();
 }
 
 std::optional<std::string> ResetController::helperLocation() const {
@@ -414,8 +362,8 @@ std::optional<std::string> ResetController::helperLocation() const {
 }
 
 bool ResetController::beginReset() {
-    if (resetRunning_) {
-        return false;  // one reset at a time; the panel shows the running one
+    if (resetRunning_ || runner_.running()) {
+        return false;  // one change at a time; the panel shows the running one
     }
     if (!info_.url) {
         basalt::diagnosticAlert(
@@ -446,77 +394,71 @@ void ResetController::resetAtNewLocation() {
     }
 }
 
+void ResetController::chooseNewLocation(const std::string& url) {
+    newLocation_->chooseNewLocation(url, parentWindow_, resetACLs(), resetAttributes());
+}
+
 void ResetController::runHelper(const std::string& url, bool allowEscalation) {
-    const auto helper = helperLocation();
-    if (!helper) {
-        resetFailed(QCoreApplication::translate("reset_flow", "Couldn't find the helper process"));
-        return;
-    }
-    std::vector<std::string> arguments = helperArguments();
-    // What the reset changes is recorded first, for "Undo Reset".
-    pendingSnapshot_ = newSnapshotName();
-    arguments.insert(arguments.end(), {"-snapshot", pendingSnapshot_});
     // The item the record shows, and only while it still is that item.
     const bool shown = info_.url == url;
-    for (auto& argument : itemArguments(url, shown ? info_.identity : std::nullopt)) {
-        arguments.push_back(std::move(argument));
-    }
-    resetRun_ = std::make_unique<ResetRun>(*helper, std::move(arguments), allowEscalation);
-    connect(resetRun_.get(), &ResetRun::progress, this, &ResetController::reportProgress);
-    connect(resetRun_.get(), &ResetRun::completed, this, &ResetController::resetCompleted);
-    connect(resetRun_.get(), &ResetRun::failed, this, &ResetController::resetFailed);
-    connect(resetRun_.get(), &ResetRun::newLocationWanted, this,
-            [this, url]() { chooseNewLocation(url); });
-    connect(resetRun_.get(), &ResetRun::counted, this, &ResetController::reportCount);
-    connect(resetRun_.get(), &ResetRun::stopped, this, [this](quint64 done, quint64 total) {
-        resetFailed(QCoreApplication::translate("reset_flow", "Stopped after %1 of %2 items")
-                        .arg(QLocale().toString(done), QLocale().toString(total)));
-    });
+    const Change reset = Change::resetTo(url, shown ? info_.identity : std::nullopt,
+                                         services_.loginName.toStdString(),
+                                         {.deep = resetNestedItems(),
+                                          .keepACLs = !resetACLs(),
+                                          .keepAttributes = !resetAttributes()});
     setProgressFraction(std::nullopt);
-    resetRun_->start();
+    changeDone_ = [this, url](const ChangeOutcome& outcome) {
+        using Result = ChangeOutcome::Result;
+        switch (outcome.result) {
+            case Result::done:
+                resetCompleted();
+                break;
+            case Result::newLocationWanted:
+                chooseNewLocation(url);
+                break;
+            case Result::stopped:
+                resetFailed(
+                    QCoreApplication::translate("reset_flow", "Stopped after %1 of %2 items")
+                        .arg(QLocale().toString(outcome.done), QLocale().toString(outcome.total)));
+                break;
+            case Result::failed:
+            case Result::dismissed:
+                resetFailed(outcome.reason);
+                break;
+        }
+    };
+    runner_.run(reset, {.allowEscalation = allowEscalation});
+}
+
+bool ResetController::undoAvailable() const {
+    return info_.url && history_.latestFor(*info_.url, info_.identity).has_value();
 }
 
 void ResetController::undoReset() {
-    if (!lastSnapshot_ || resetRunning_) {
+    if (!info_.url || resetRunning_ || runner_.running())
         return;
-    }
-    const auto helper = helperLocation();
-    if (!helper) {
-        undoFinished(false,
-                     QCoreApplication::translate("reset_flow", "Couldn't find the helper process"));
+    const auto entry = history_.latestFor(*info_.url, info_.identity);
+    if (!entry)
         return;
-    }
-    const std::vector<std::string> arguments{"restore", lastSnapshot_->name};
-    if (lastSnapshot_->elevated) {
-        runHelperAsAdministrator(
-            this, *helper, arguments, kUndoPrompt, [this](const basalt::ScriptOutcome& outcome) {
-                if (outcome.kind == basalt::ElevationResult::cancelled)
-                    return;
-                undoFinished(outcome.succeeded(), basalt::authorizationStatus(outcome).second);
-            });
-        return;
-    }
-    std::vector<std::string> argv{*helper};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    runInBackground(
-        this, [argv]() { return platform::runChild(argv, {.mergeOutput = true}); },
-        [this](const platform::ChildOutcome& task) {
-            undoFinished(task.exitStatus == 0, QString::fromStdString(task.output).trimmed());
-        });
-}
-
-void ResetController::undoFinished(bool succeeded, const QString& message) {
-    if (!succeeded) {
-        showAlert(QCoreApplication::translate("reset_flow", "Unable to undo the reset"), message);
-        return;
-    }
-    lastSnapshot_.reset();
-    Q_EMIT undoAvailableChanged();
-    reloadFile();
+    changeDone_ = [this, done = entry->done](const ChangeOutcome& outcome) {
+        if (outcome.result == ChangeOutcome::Result::dismissed)
+            return;
+        if (outcome.result != ChangeOutcome::Result::done) {
+            showAlert(done.kind == Change::Kind::reset
+                          ? QCoreApplication::translate("reset_flow", "Unable to undo the reset")
+                          : QCoreApplication::translate("reset_flow", "Unable to undo the change"),
+                      outcome.reason.trimmed());
+            return;
+        }
+        history_.forget(done);
+        reloadFile();
+    };
+    runner_.run(entry->undo, {.offerNewLocation = false, .undoable = false});
 }
 
 void ResetController::reportProgress(const QString& title, const QString& detail) {
-    engineLog(u"progress: "_s + title + u"; "_s + detail);
+    basalt::diagnostics() << "ResetEngine_v4: progress: " << title.toStdString() << "; "
+                          << detail.toStdString() << '\n';
     setProgressDisplayMessage({title, detail});
 }
 
@@ -530,11 +472,7 @@ void ResetController::reportCount(quint64 done, quint64 total) {
 }
 
 void ResetController::resetCompleted() {
-    engineLog(u"Reset Completed"_s);
-    if (resetRun_ && (resetRun_->ranElevated() || resetRun_->recordedForUndo())) {
-        lastSnapshot_ = Snapshot{pendingSnapshot_, resetRun_->ranElevated()};
-        Q_EMIT undoAvailableChanged();
-    }
+    basalt::diagnostics() << "ResetEngine_v4: Reset Completed\n";
     setProgressDisplayMessage(
         {QCoreApplication::translate("reset_flow", "Grantwell Completed"), mainString_});
     setProgressState(controllerProgressState::complete);
@@ -545,7 +483,8 @@ void ResetController::resetCompleted() {
 }
 
 void ResetController::resetFailed(const QString& reason) {
-    engineLog(u"Reset Failed, reason: "_s + reason);
+    basalt::diagnostics() << "ResetEngine_v4: Reset Failed, reason: " << reason.toStdString()
+                          << '\n';
     setProgressDisplayMessage(
         {QCoreApplication::translate("reset_flow", "Unable to reset the permissions"), reason});
     setProgressState(controllerProgressState::error);
@@ -556,13 +495,17 @@ void ResetController::resetFailed(const QString& reason) {
 
 // The single changes the user makes by hand from the detail panels.
 
+bool ResetController::refusedOnThisDisk(const QString& title) {
+    if (permissionsAreStored())
+        return false;
+    showAlert(title, explanation_.notStoredReason());
+    return true;
+}
+
 void ResetController::manuallyTogglePermission(unsigned bit) {
-    if (!info_.url) {
-        return;
-    }
-    if (!permissionsAreStored()) {
-        showAlert(QCoreApplication::translate("manual_changes", "Unable to alter the permissions"),
-                  *accessExplanation_->noPermissionSupport);
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to alter the permissions");
+    if (!info_.url || refusedOnThisDisk(title)) {
         return;
     }
     // Rebuilt from the record, which is what the user is looking at: only the
@@ -576,67 +519,38 @@ void ResetController::manuallyTogglePermission(unsigned bit) {
                                         "Probably a value, level combination doesn't match."),
             u"FileInfo.manuallyTogglePermission(_:)"_s, true);
     }
-    if (const auto set = services_.changes.setPermissions(*info_.url, static_cast<mode_t>(changed));
-        set.failed()) {
-        showAlert(QCoreApplication::translate("manual_changes", "Unable to alter the permissions"),
-                  describe(set.error()));
-        return;
-    }
-    scheduleRefresh();
+    runChange(Change::modeBits(*info_.url, info_.identity, changed, 07777),
+              [this, title](const ChangeOutcome& outcome) {
+                  if (outcome.result == ChangeOutcome::Result::done)
+                      scheduleRefresh();
+                  else
+                      showAlert(title, outcome.reason);
+              });
 }
 
 void ResetController::toggleLock() {
-    if (!info_.url) {
-        return;
-    }
-    if (!permissionsAreStored()) {
-        showAlert(QCoreApplication::translate("manual_changes", "Unable to toggle file lock"),
-                  *accessExplanation_->noPermissionSupport);
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to toggle file lock");
+    if (!info_.url || refusedOnThisDisk(title)) {
         return;
     }
     auto locked = services_.changes.userImmutable(*info_.url);
     if (!locked) {
-        showAlert(QCoreApplication::translate("manual_changes", "Unable to toggle file lock"),
-                  describe(locked.error()));
+        showAlert(title, QString::fromLocal8Bit(locked.error().description));
         return;
     }
     // An item that can't carry the lock reports no value; nothing is written.
-    if (locked->has_value()) {
-        const bool lock = !**locked;
-        if (const auto set = services_.changes.setUserImmutable(*info_.url, lock); set.failed()) {
-            // Only an administrator may change the lock: ask, as a reset does.
-            if (set.error().code == EPERM && helperLocation()) {
-                toggleLockAsAdministrator(lock);
-                return;
-            }
-            showAlert(QCoreApplication::translate("manual_changes", "Unable to toggle file lock"),
-                      describe(set.error()));
-            return;
-        }
+    if (!locked->has_value()) {
+        scheduleRefresh();
+        return;
     }
-    scheduleRefresh();
-}
-
-void ResetController::toggleLockAsAdministrator(bool lock) {
-    std::vector<std::string> arguments{lock ? "lock" : "unlock"};
-    for (auto& argument : itemArguments(*info_.url, info_.identity)) {
-        arguments.push_back(std::move(argument));
-    }
-    runHelperAsAdministrator(this, *helperLocation(), arguments, kLockPrompt,
-                             [this](const basalt::ScriptOutcome& outcome) {
-                                 using basalt::ElevationResult;
-                                 if (outcome.kind == ElevationResult::succeeded) {
-                                     scheduleRefresh();
-                                 } else if (outcome.kind == ElevationResult::noAgent) {
-                                     showAlert(QCoreApplication::translate(
-                                                   "manual_changes", "Unable to toggle file lock"),
-                                               QString::fromLatin1(basalt::kNoAgentMessage));
-                                 } else if (outcome.kind != ElevationResult::cancelled) {
-                                     showAlert(QCoreApplication::translate(
-                                                   "manual_changes", "Unable to toggle file lock"),
-                                               basalt::authorizationStatus(outcome).second);
-                                 }
-                             });
+    runChange(Change::lock(*info_.url, info_.identity, !**locked),
+              [this, title](const ChangeOutcome& outcome) {
+                  if (outcome.result == ChangeOutcome::Result::done)
+                      scheduleRefresh();
+                  else if (outcome.result != ChangeOutcome::Result::dismissed)
+                      showAlert(title, outcome.reason);
+              });
 }
 
 void ResetController::getOriginalFile() {
@@ -648,106 +562,11 @@ void ResetController::getOriginalFile() {
     if (!original) {
         basalt::diagnosticAlert(
             QCoreApplication::translate("manual_changes", "Unable to find original file"),
-            describe(original.error()), u"FileInfo.getOriginalFile()"_s, true);
+            QString::fromLocal8Bit(original.error().description), u"FileInfo.getOriginalFile()"_s,
+            true);
         return;
     }
     loadFile(original.value());
-}
-
-// The reset's last resort: a copy of the item at a place the user chooses,
-// reset with the user's own rights.
-
-void ResetController::chooseNewLocation(const std::string& url) {
-    platform::SavePanelRequest request;
-    request.message =
-        u"Grantwell wasn't able to reset the permissions at that location, please choose a "
-        "different location or file name."_s;
-    request.prompt = QCoreApplication::translate("new_location", "Choose");
-    request.name = QFile::decodeName(QByteArray::fromStdString(platform::lastPathComponent(url)));
-    request.folder = platform::parentPath(url);
-    const QString extension =
-        QFile::decodeName(QByteArray::fromStdString(platform::pathExtension(url)));
-    // Only an extension some type claims restricts the choice.
-    if (!extension.isEmpty() && services_.inspection.kindForExtension(extension)) {
-        request.requiredExtension = extension;
-    }
-    Q_EMIT newLocationPanelShown(true);
-    // Without a window the panel is application-modal rather than a sheet.
-    QPointer<ResetController> self(this);
-    services_.panels.chooseSaveLocation(parentWindow_, request,
-                                        [self, url](const std::optional<std::string>& newLocation) {
-                                            if (self) {
-                                                self->copyToNewLocation(newLocation, url);
-                                            }
-                                        });
-}
-
-void ResetController::copyToNewLocation(const std::optional<std::string>& newLocation,
-                                        const std::string& url) {
-    Q_EMIT newLocationPanelShown(false);
-    if (!newLocation) {
-        resetFailed(QCoreApplication::translate("new_location", "Cancelled by customer"));
-        return;
-    }
-    if (newLocation->empty()) {
-        resetFailed(QCoreApplication::translate("new_location", "File is invalid"));
-        return;
-    }
-    const bool acls = resetACLs();
-    const bool attributes = resetAttributes();
-    const auto argv = copyToolArguments(services_.copyProgram, acls, attributes, url, *newLocation);
-    // cp carries all attributes or none: the quarantine record is then
-    // taken from the copy, or given to it, as the ACL setting says.
-    const bool keepQuarantine = copyKeepsQuarantine(acls);
-    const bool stripQuarantine = !attributes && !keepQuarantine;
-    const bool addQuarantine = attributes && keepQuarantine;
-    engineLog(u"Copying file to new location..."_s);
-    runInBackground(
-        this,
-        [argv, stripQuarantine, addQuarantine, from = url, to = *newLocation]() {
-            auto task = platform::runChild(argv, {.mergeOutput = true, .background = true});
-            if (task.exitStatus == 0 && stripQuarantine) {
-                if (const auto removed =
-                        platform::removeAttributeThroughout(to, platform::kQuarantineAttribute);
-                    removed.failed()) {
-                    task.exitStatus = 1;
-                    task.output += "The quarantine record could not be removed from the copy: " +
-                                   removed.error().description + '\n';
-                }
-            }
-            if (task.exitStatus == 0 && addQuarantine) {
-                if (const auto copied =
-                        platform::copyAttributeThroughout(from, to, platform::kQuarantineAttribute);
-                    copied.failed()) {
-                    task.exitStatus = 1;
-                    task.output += "The quarantine record could not be given to the copy: " +
-                                   copied.error().description + '\n';
-                }
-            }
-            return task;
-        },
-        [this, to = *newLocation](const platform::ChildOutcome& task) {
-            if (task.startError) {
-                resetFailed(
-                    QCoreApplication::translate("new_location", "Failed to reset new file: ") +
-                    QString::fromLocal8Bit(task.startError->description));
-                return;
-            }
-            copyFinished(task, to);
-        });
-}
-
-void ResetController::copyFinished(const platform::ChildOutcome& task,
-                                   const std::string& newLocation) {
-    if (task.exitStatus != 0) {
-        const QString reason = failureReason(task);
-        engineLog(u"New location reset failed: "_s + reason);
-        resetFailed(reason);
-        return;
-    }
-    engineLog(u"File copied to new location"_s);
-    loadFile(newLocation);
-    runHelper(newLocation, false);
 }
 
 }  // namespace gw::controller

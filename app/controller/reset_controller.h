@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,15 +12,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/controller/change.h"
+#include "app/controller/change_runner.h"
 #include "app/controller/controller_services.h"
+#include "app/controller/enclosed_item_count.h"
 #include "app/controller/file_monitor.h"
+#include "app/controller/item_explanation.h"
+#include "app/controller/undo_history.h"
 #include "app/inspection/access_explanation.h"
 #include "app/inspection/file_info.h"
-#include "platform/child_process.h"
 
 namespace gw::controller {
 
-class ResetRun;
+class NewLocationReset;
 
 // The two lines of the progress panel.
 struct ProgressMessage {
@@ -74,22 +79,24 @@ class ResetController : public QObject {
     // What the user may do with the item and why not, judged anew with each
     // record; none without an item.
     const std::optional<inspection::AccessExplanation>& accessExplanation() const {
-        return accessExplanation_;
+        return explanation_.current();
     }
     // The same for another account (a login name or a uid); none when there
     // is no such account.
-    std::optional<inspection::AccessExplanation> explainFor(const QString& account) const;
-    QStringList accountNames() const;
+    std::optional<inspection::AccessExplanation> explainFor(const QString& account) const {
+        return explanation_.explainFor(account);
+    }
+    QStringList accountNames() const { return explanation_.accountNames(); }
     // False on a disk that stores no permissions: its rights come from the
     // mount options, and changing bits, owner or lock can't hold there.
-    bool permissionsAreStored() const;
+    bool permissionsAreStored() const { return explanation_.permissionsAreStored(); }
 
     // For a folder: how many entries a reset with "Include enclosed items"
     // touches, the folder included, counted in the background when the
     // folder is loaded (at most kEnclosedLimit); none while counting and for
     // anything else.
-    std::optional<quint64> enclosedItems() const { return enclosedItems_; }
-    static constexpr quint64 kEnclosedLimit = 1000000;
+    std::optional<quint64> enclosedItems() const { return enclosedCount_.value(); }
+    static constexpr quint64 kEnclosedLimit = EnclosedItemCount::kLimit;
 
     // Loading and keeping the record fresh.
     void loadFile(const std::string& url);
@@ -105,8 +112,12 @@ class ResetController : public QObject {
     void manuallyTogglePermission(unsigned bit);
     // With the user's rights, then (the lock needs them) as administrator.
     void toggleLock();
-    static constexpr auto kLockPrompt = "Please Authorize Grantwell to lock or unlock this item";
+    static constexpr auto kLockPrompt = ChangeRunner::kLockPrompt;
     void getOriginalFile();
+    // Any change to the item shown, on the one road every change takes; `done`
+    // hears how it ended. False (and `done` is not called) while another
+    // change runs.
+    bool runChange(const Change& change, std::function<void(const ChangeOutcome&)> done);
 
     // The reset, with the user's rights first and as administrator when
     // that fails; then, if need be, on a copy at a place the user chooses.
@@ -116,11 +127,13 @@ class ResetController : public QObject {
     // The helper, when it is there to be run.
     std::optional<std::string> helperLocation() const;
 
-    // Taking the last reset back: the helper puts back what it recorded
-    // before it changed anything (as administrator when the reset was).
-    bool undoAvailable() const { return lastSnapshot_.has_value(); }
+    // Taking the item's last change back: for a reset, the helper puts back
+    // what it recorded before it changed anything (as administrator when
+    // the reset was).
+    bool undoAvailable() const;
     void undoReset();
-    static constexpr auto kUndoPrompt = "Please Authorize Grantwell to undo the reset";
+    static constexpr auto kUndoPrompt = ChangeRunner::kUndoPrompt;
+    const UndoHistory& undoHistory() const { return history_; }
 
     // The progress panel's buttons.
     void progressCancelPressed();
@@ -159,24 +172,19 @@ class ResetController : public QObject {
     ControllerServices& services() { return services_; }
 
   private:
-    QPointer<QObject> parentWindow_;
     bool beginReset();
     void runHelper(const std::string& url, bool allowEscalation);
-    void toggleLockAsAdministrator(bool lock);
+    void changeFinished(const ChangeOutcome& outcome);
     void reportProgress(const QString& title, const QString& detail);
     void reportCount(quint64 done, quint64 total);
     void setProgressFraction(std::optional<double> fraction);
     void resetCompleted();
     void resetFailed(const QString& reason);
-    void engineLog(const QString& text) const;
-
     void chooseNewLocation(const std::string& url);
-    void copyToNewLocation(const std::optional<std::string>& newLocation, const std::string& url);
-    void copyFinished(const platform::ChildOutcome& task, const std::string& newLocation);
+    bool refusedOnThisDisk(const QString& title);
 
     void refreshInfo();
     void setInfo(inspection::FileInfo info);
-    void countEnclosedItems();
     void setFileDetailsShow(bool show);
     void setMainString(const QString& text);
     void setMainIcon(const QIcon& icon);
@@ -185,22 +193,12 @@ class ResetController : public QObject {
     void setOption(const char* key, bool value, void (ResetController::*changed)());
 
     ControllerServices services_;
+    QPointer<QObject> parentWindow_;
     inspection::FileInfo info_;
     controllerProgressState progressState_ = controllerProgressState::idle;
     bool progressShow_ = false;
     ProgressMessage progressDisplayMessage_;
     std::optional<double> progressFraction_;
-    std::optional<quint64> enclosedItems_;
-    std::optional<std::string> countedFolder_;
-    // The snapshot of the last reset that changed something, and whether it
-    // was made as administrator.
-    struct Snapshot {
-        std::string name;
-        bool elevated = false;
-    };
-    std::optional<Snapshot> lastSnapshot_;
-    std::string pendingSnapshot_;
-    void undoFinished(bool succeeded, const QString& message);
     bool fileDetailsShow_ = false;
     QString mainString_;
     QIcon mainIcon_;
@@ -209,8 +207,12 @@ class ResetController : public QObject {
     bool awaitingAttributeUpdate_ = false;
     bool fileTrackerIsPaused_ = false;
     bool resetRunning_ = false;  // from the start of a reset to its outcome
-    std::unique_ptr<ResetRun> resetRun_;
-    std::optional<inspection::AccessExplanation> accessExplanation_;
+    ItemExplanation explanation_;
+    EnclosedItemCount enclosedCount_;
+    UndoHistory history_;
+    ChangeRunner runner_;
+    std::unique_ptr<NewLocationReset> newLocation_;
+    std::function<void(const ChangeOutcome&)> changeDone_;
 };
 
 using controllerProgressState = ResetController::controllerProgressState;

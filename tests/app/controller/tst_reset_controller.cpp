@@ -42,6 +42,9 @@ QString systemMessage(int code) {
 class LockRefusingChanges final : public gw::platform::ItemChanges {
   public:
     explicit LockRefusingChanges(gw::platform::ItemChanges& real) : real_(real) {}
+    gw::platform::Result<gw::platform::ItemBasics> basics(const std::string& path) override {
+        return real_.basics(path);
+    }
     gw::platform::Status setPermissions(const std::string& path, mode_t mode) override {
         return real_.setPermissions(path, mode);
     }

@@ -1,0 +1,200 @@
+#include "app/controller/change.h"
+
+#include <array>
+
+#include <QCoreApplication>
+
+#include "basalt/shell_quoting.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::controller {
+
+namespace {
+
+constexpr mode_t kAllModeBits = 07777;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("change", text);
+}
+
+QString octal(mode_t mode) {
+    return u"%1"_s.arg(mode & kAllModeBits, mode & 07000 ? 4 : 3, 8, QChar(u'0'));
+}
+
+// "rwxr-xr-x", with s/S and t/T where the special bits are, as ls shows it.
+QString symbolic(mode_t mode) {
+    QString text;
+    const std::array<std::pair<mode_t, char16_t>, 3> specials{
+        {{04000, u's'}, {02000, u's'}, {01000, u't'}}};
+    for (int shift = 6, cls = 0; shift >= 0; shift -= 3, ++cls) {
+        text += (mode >> shift) & 4 ? u'r' : u'-';
+        text += (mode >> shift) & 2 ? u'w' : u'-';
+        const bool execute = (mode >> shift) & 1;
+        const auto [bit, letter] = specials[static_cast<size_t>(cls)];
+        if (mode & bit)
+            text += execute ? QChar(letter) : QChar(letter).toUpper();
+        else
+            text += execute ? u'x' : u'-';
+    }
+    return text;
+}
+
+// chmod's symbolic clauses for the bits set and cleared: "g+w,o-r".
+std::string chmodClauses(mode_t set, mode_t clear) {
+    std::string clauses;
+    const auto clause = [&](mode_t bits, char sign) {
+        for (const auto& [who, shift, special, letter] :
+             std::array<std::tuple<char, int, mode_t, char>, 3>{
+                 {{'u', 6, 04000, 's'}, {'g', 3, 02000, 's'}, {'o', 0, 01000, 't'}}}) {
+            std::string rights;
+            if ((bits >> shift) & 4)
+                rights += 'r';
+            if ((bits >> shift) & 2)
+                rights += 'w';
+            if ((bits >> shift) & 1)
+                rights += 'x';
+            if (bits & special)
+                rights += letter;
+            if (!rights.empty())
+                clauses += (clauses.empty() ? "" : ",") + std::string(1, who) + sign + rights;
+        }
+    };
+    clause(set, '+');
+    clause(clear, '-');
+    return clauses;
+}
+
+}  // namespace
+
+Change Change::modeBits(std::string path, std::optional<platform::ItemIdentity> identity,
+                        mode_t set, mode_t clear) {
+    Change change;
+    change.kind = Kind::mode;
+    change.path = std::move(path);
+    change.identity = identity;
+    change.setBits = set & kAllModeBits;
+    change.clearBits = clear & kAllModeBits & ~change.setBits;
+    return change;
+}
+
+Change Change::owner(std::string path, std::optional<platform::ItemIdentity> identity,
+                     std::string name) {
+    Change change;
+    change.kind = Kind::owner;
+    change.path = std::move(path);
+    change.identity = identity;
+    change.account = std::move(name);
+    return change;
+}
+
+Change Change::lock(std::string path, std::optional<platform::ItemIdentity> identity, bool locked) {
+    Change change;
+    change.kind = Kind::lock;
+    change.path = std::move(path);
+    change.identity = identity;
+    change.locked = locked;
+    return change;
+}
+
+Change Change::resetTo(std::string path, std::optional<platform::ItemIdentity> identity,
+                       std::string account, ResetOptions options) {
+    Change change;
+    change.kind = Kind::reset;
+    change.path = std::move(path);
+    change.identity = identity;
+    change.account = std::move(account);
+    change.reset = options;
+    return change;
+}
+
+Change Change::restore(std::string path, std::optional<platform::ItemIdentity> identity,
+                       std::string snapshot, bool asAdministrator) {
+    Change change;
+    change.kind = Kind::restore;
+    change.path = std::move(path);
+    change.identity = identity;
+    change.snapshot = std::move(snapshot);
+    change.asAdministrator = asAdministrator;
+    return change;
+}
+
+QString Change::words() const {
+    switch (kind) {
+        case Kind::mode:
+            if ((setBits | clearBits) == kAllModeBits)
+                return tr("Set the permissions to %1 (%2)").arg(octal(setBits), symbolic(setBits));
+            return tr("Change the permissions: %1")
+                .arg(QString::fromStdString(chmodClauses(setBits, clearBits)));
+        case Kind::owner:
+            return tr("Give the item to %1").arg(QString::fromStdString(account));
+        case Kind::lock:
+            return locked ? tr("Lock the item") : tr("Unlock the item");
+        case Kind::reset:
+            return reset.deep ? tr("Reset the folder and everything inside it to plain defaults")
+                              : tr("Reset the item to plain defaults");
+        case Kind::restore:
+            return tr("Put back what the change recorded");
+    }
+    return {};
+}
+
+std::vector<std::string> Change::commands() const {
+    const std::string item = basalt::shellQuoted(path);
+    // The reset is tried with the user's own rights first.
+    const std::string sudo = kind == Kind::restore && asAdministrator ? "sudo " : "";
+    switch (kind) {
+        case Kind::mode:
+            if ((setBits | clearBits) == kAllModeBits)
+                return {"chmod " + octal(setBits).toStdString() + " " + item};
+            return {"chmod " + chmodClauses(setBits, clearBits) + " " + item};
+        case Kind::owner:
+            return {"sudo chown " + basalt::shellQuoted(account) + " " + item};
+        case Kind::lock:
+            return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
+        case Kind::reset: {
+            const std::string r = reset.deep ? "-R " : "";
+            const std::string who = basalt::shellQuoted(account);
+            std::vector<std::string> lines{
+                "chattr " + r + "-i " + item, "chown " + r + who + ": " + item,
+                reset.deep ? "find " + item +
+                                 " -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +"
+                           : "chmod 644 " + item + "  # 755 for folders and programs"};
+            if (!reset.keepACLs)
+                lines.push_back("setfacl " + r + "-b " + item);
+            if (!reset.keepAttributes)
+                lines.push_back("setfattr -x user.NAME " + item + "  # for each attribute");
+            return lines;
+        }
+        case Kind::restore:
+            return {sudo + "/usr/libexec/grantwell/Vosker restore " +
+                    basalt::shellQuoted(snapshot)};
+    }
+    return {};
+}
+
+std::optional<std::vector<std::string>> Change::helperCommand() const {
+    switch (kind) {
+        case Kind::mode:
+            return std::nullopt;
+        case Kind::owner:
+            return std::vector<std::string>{"owner", "-username", account};
+        case Kind::lock:
+            return std::vector<std::string>{locked ? "lock" : "unlock"};
+        case Kind::reset: {
+            std::vector<std::string> arguments{"reset", "-username", account};
+            if (reset.deep)
+                arguments.emplace_back("-deep");
+            if (reset.keepACLs)
+                arguments.emplace_back("-preserveACLs");
+            if (reset.keepAttributes)
+                arguments.emplace_back("-preserveAttributes");
+            return arguments;
+        }
+        case Kind::restore:
+            return std::vector<std::string>{"restore", snapshot};
+    }
+    return std::nullopt;
+}
+
+}  // namespace gw::controller

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "platform/item.h"
+
+namespace gw::controller {
+
+// What is to be done to one item, or to a folder and everything inside it,
+// as a value made before anything runs: the window shows it, the runner
+// runs it, the undo history keeps how to take it back. It names the item by
+// path and by the inode the window showed, so nothing else is acted on.
+struct Change {
+    enum class Kind { mode, owner, lock, reset, restore };
+
+    struct ResetOptions {
+        bool deep = false;  // the item and everything inside it
+        bool keepACLs = false;
+        bool keepAttributes = false;
+        bool operator==(const ResetOptions&) const = default;
+    };
+
+    Kind kind = Kind::mode;
+    std::string path;
+    std::optional<platform::ItemIdentity> identity;
+    // mode: the bits set and the bits cleared (special bits included); a bit
+    // in neither keeps what it had.
+    mode_t setBits = 0;
+    mode_t clearBits = 0;
+    // owner: the new owner; reset: the account items are given to.
+    std::string account;
+    bool locked = false;  // lock: locked (true) or unlocked
+    ResetOptions reset;
+    // restore: the snapshot put back, and whether the change it took was
+    // made as administrator (the restore then needs the same rights).
+    std::string snapshot;
+    bool asAdministrator = false;
+
+    static Change modeBits(std::string path, std::optional<platform::ItemIdentity> identity,
+                           mode_t set, mode_t clear);
+    static Change owner(std::string path, std::optional<platform::ItemIdentity> identity,
+                        std::string name);
+    static Change lock(std::string path, std::optional<platform::ItemIdentity> identity,
+                       bool locked);
+    static Change resetTo(std::string path, std::optional<platform::ItemIdentity> identity,
+                          std::string account, ResetOptions options);
+    static Change restore(std::string path, std::optional<platform::ItemIdentity> identity,
+                          std::string snapshot, bool asAdministrator);
+
+    bool reachesInside() const { return kind == Kind::reset && reset.deep; }
+    // The mode an item with `current` has after this change.
+    mode_t modeFrom(mode_t current) const { return (current & ~clearBits) | setBits; }
+
+    // In words, for a person: "Set the permissions to 644 (rw-r--r--)".
+    QString words() const;
+    // What a skilled user would type for the same change; a restore has no
+    // standard tool and names Grantwell's helper.
+    std::vector<std::string> commands() const;
+    // The helper's command and options for it (the item's arguments come
+    // after); none for a change the window makes itself.
+    std::optional<std::vector<std::string>> helperCommand() const;
+
+    bool operator==(const Change&) const = default;
+};
+
+}  // namespace gw::controller

@@ -1,0 +1,363 @@
+#include "app/controller/change_runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include "app/controller/background.h"
+#include "app/controller/elevated_helper.h"
+#include "app/controller/reset_reasons.h"
+#include "basalt/diagnostics.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::controller {
+
+namespace {
+
+QString runText(const char* text) {
+    return QCoreApplication::translate("reset_run", text);
+}
+
+QString describe(const platform::SysError& error) {
+    return QString::fromLocal8Bit(error.description);
+}
+
+// Unique enough for one user's snapshots, and only the letters a snapshot
+// name may have.
+std::string newSnapshotName() {
+    return QDateTime::currentDateTimeUtc()
+               .toString(u"'reset-'yyyyMMdd-HHmmss-zzz"_s)
+               .toStdString() +
+           "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(QRandomGenerator::global()->bounded(1000000));
+}
+
+}  // namespace
+
+std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view line) {
+    constexpr std::string_view kPrefix = "progress ";
+    if (line.substr(0, kPrefix.size()) != kPrefix)
+        return std::nullopt;
+    const QList<QByteArray> numbers =
+        QByteArray(line.data() + kPrefix.size(),
+                   static_cast<qsizetype>(line.size() - kPrefix.size()))
+            .split(' ');
+    bool doneOk = false, totalOk = false;
+    if (numbers.size() != 2)
+        return std::nullopt;
+    const quint64 done = numbers[0].toULongLong(&doneOk);
+    const quint64 total = numbers[1].toULongLong(&totalOk);
+    if (!doneOk || !totalOk)
+        return std::nullopt;
+    return std::pair(done, total);
+}
+
+std::string withoutProgressLines(const std::string& output) {
+    std::string kept;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        end = end == std::string::npos ? output.size() : end + 1;
+        const std::string_view line(output.data() + start, end - start);
+        if (!parseProgressLine(line.substr(0, line.find('\n'))))
+            kept.append(line);
+        start = end;
+    }
+    return kept;
+}
+
+ChangeRunner::Platform ChangeRunner::systemPlatform() {
+    return Platform{
+        .runChild =
+            [](const std::vector<std::string>& argv, const platform::ChildOptions& options) {
+                return platform::runChild(argv, options);
+            },
+        .runAsAdministrator = runHelperAsAdministrator,
+        .newSnapshotName = newSnapshotName};
+}
+
+ChangeRunner::ChangeRunner(platform::ItemChanges& changes, std::string helper, Platform platform,
+                           UndoHistory& history, QObject* parent)
+    : QObject(parent),
+      changes_(changes),
+      helper_(std::move(helper)),
+      platform_(std::move(platform)),
+      history_(history) {}
+
+ChangeRoute ChangeRunner::routeFor(const Change& change) {
+    using Kind = Change::Kind;
+    switch (change.kind) {
+        case Kind::mode:
+            // The owner may; nobody is asked for more.
+            return {.ownRights = true, .inWindow = true};
+        case Kind::lock:
+            // Only root may change the lock on Linux, but root may be the
+            // one running the window.
+            return {.ownRights = true,
+                    .inWindow = true,
+                    .administratorAction =
+                        change.locked ? "com.ambrel.grantwell.lock" : "com.ambrel.grantwell.unlock",
+                    .prompt = kLockPrompt};
+        case Kind::owner:
+            return {.ownRights = false,
+                    .administratorAction = "com.ambrel.grantwell.owner",
+                    .prompt = kOwnerPrompt};
+        case Kind::reset:
+            return {.ownRights = true,
+                    .administratorAction = "com.ambrel.grantwell.reset",
+                    .prompt = kResetPrompt};
+        case Kind::restore:
+            // Taken back with the rights it was made with.
+            if (change.asAdministrator)
+                return {.ownRights = false,
+                        .administratorAction = "com.ambrel.grantwell.restore",
+                        .prompt = kUndoPrompt};
+            return {.ownRights = true, .administratorAction = std::nullopt};
+    }
+    return {};
+}
+
+void ChangeRunner::log(const QString& text) const {
+    basalt::diagnostics() << "ResetEngine_v4: " << text.toStdString() << '\n';
+}
+
+bool ChangeRunner::run(const Change& change, Options options) {
+    if (current_)
+        return false;
+    current_ = change;
+    offerNewLocation_ = options.offerNewLocation;
+    undoable_ = options.undoable;
+    const bool allowEscalation = options.allowEscalation;
+    cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    unrecorded_ = std::make_shared<std::atomic<bool>>(false);
+    done_ = total_ = 0;
+    walking_ = false;
+    // What the change touches is recorded first, for undo: by the helper, in
+    // a snapshot, for a reset; here, as the value it had, for a single fact.
+    snapshot_ = change.kind == Change::Kind::reset ? platform_.newSnapshotName() : std::string();
+    before_.reset();
+    if (change.kind == Change::Kind::mode || change.kind == Change::Kind::owner) {
+        if (auto basics = changes_.basics(change.path))
+            before_ = *basics;
+    }
+    if (routeFor(change).inWindow) {
+        runInWindow(allowEscalation);
+    } else if (!helperAvailable()) {
+        finish({.result = ChangeOutcome::Result::failed,
+                .reason = runText("Couldn't find the helper process")});
+    } else if (routeFor(change).ownRights) {
+        runHelper(allowEscalation);
+    } else {
+        runHelperWithAuthorization(offerNewLocation_);
+    }
+    return true;
+}
+
+void ChangeRunner::cancel() {
+    if (cancelled_)
+        cancelled_->store(true);
+}
+
+std::vector<std::string> ChangeRunner::helperArguments(bool record) const {
+    std::vector<std::string> arguments = *current_->helperCommand();
+    if (current_->kind == Change::Kind::restore)
+        return arguments;  // the snapshot's own entries name the items
+    if (record && !snapshot_.empty())
+        arguments.insert(arguments.end(), {"-snapshot", snapshot_});
+    for (auto& argument : itemArguments(current_->path, current_->identity))
+        arguments.push_back(std::move(argument));
+    return arguments;
+}
+
+// Changes the window makes itself, with the user's rights; the platform
+// reads each back. The lock asks for the administrator when only root may
+// change it.
+void ChangeRunner::runInWindow(bool allowEscalation) {
+    const Change& change = *current_;
+    if (change.kind == Change::Kind::lock) {
+        const auto set = changes_.setUserImmutable(change.path, change.locked);
+        if (set.ok()) {
+            finish({.result = ChangeOutcome::Result::done, .undo = undoChange()});
+        } else if (set.error().code == EPERM && allowEscalation && helperAvailable()) {
+            runHelperWithAuthorization(false);
+        } else {
+            finish({.result = ChangeOutcome::Result::failed, .reason = describe(set.error())});
+        }
+        return;
+    }
+    const mode_t before = before_ ? before_->mode : 0;
+    if (const auto set = changes_.setPermissions(change.path, change.modeFrom(before));
+        set.failed()) {
+        finish({.result = ChangeOutcome::Result::failed, .reason = describe(set.error())});
+        return;
+    }
+    finish({.result = ChangeOutcome::Result::done, .undo = undoChange()});
+}
+
+bool ChangeRunner::helperAvailable() const {
+    return !helper_.empty() && ::access(helper_.c_str(), X_OK) == 0;
+}
+
+// Part of the road for helper changes: Vosker with the user's rights.
+void ChangeRunner::runHelper(bool allowEscalation) {
+    std::vector<std::string> argv{helper_};
+    const auto arguments = helperArguments(true);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    walking_ = current_->reachesInside();
+    if (walking_)
+        argv.insert(std::find(argv.begin(), argv.end(), "-deep") + 1, "-progress");
+    log(u"Running Helper (unauthorized)"_s);
+    QPointer<ChangeRunner> self(this);
+    const auto line = [self, cancelled = cancelled_,
+                       unrecorded = unrecorded_](std::string_view text) {
+        if (text.substr(0, 22) == "Not recorded for undo:")
+            unrecorded->store(true);
+        if (const auto counts = parseProgressLine(text)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, counts]() {
+                    if (self && self->walking_) {
+                        self->done_ = counts->first;
+                        self->total_ = counts->second;
+                        Q_EMIT self->counted(counts->first, counts->second);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return !cancelled->load();
+    };
+    runInBackground(
+        this,
+        [run = platform_.runChild, argv, line]() {
+            return run(argv, {.mergeOutput = true, .background = true, .outputLine = line});
+        },
+        [this, allowEscalation](const platform::ChildOutcome& task) {
+            helperFinished(task, allowEscalation);
+        });
+}
+
+void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allowEscalation) {
+    if (task.startError) {
+        finish({.result = ChangeOutcome::Result::failed,
+                .reason = runText("Couldn't run helper: ") + describe(*task.startError)});
+        return;
+    }
+    if (task.exitStatus == 0) {
+        finish({.result = ChangeOutcome::Result::done, .undo = undoChange()});
+        return;
+    }
+    if (cancelled_->load()) {
+        log(u"Stopped by the user"_s);
+        finish({.result = ChangeOutcome::Result::stopped, .done = done_, .total = total_});
+        return;
+    }
+    const QString reason = failureReason(task);
+    log(u"Unauthorized reset failed: "_s + reason);
+    if (!allowEscalation || !routeFor(*current_).administratorAction) {
+        finish({.result = ChangeOutcome::Result::failed, .reason = reason});
+        return;
+    }
+    Q_EMIT progress(runText("First attempt failed"),
+                    runText("Attempting again with privilege escalation"));
+    runHelperWithAuthorization(offerNewLocation_);
+}
+
+void ChangeRunner::runHelperWithAuthorization(bool offerNewLocation) {
+    walking_ = false;  // the administrator's run reports nothing until it ends
+    log(u"Running Helper (requesting authorization)"_s);
+    runInBackground(
+        this,
+        [run = platform_.runAsAdministrator, helper = helper_, arguments = helperArguments(true),
+         prompt = routeFor(*current_).prompt]() { return run(helper, arguments, prompt); },
+        [this, offerNewLocation](const basalt::ScriptOutcome& outcome) {
+            authorizationFinished(outcome, offerNewLocation);
+        });
+}
+
+void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
+                                         bool offerNewLocation) {
+    using basalt::ElevationResult;
+    ChangeOutcome result{.administrator = outcome, .elevated = true};
+    const QString message = outcome.errorMessage.value_or(QString());
+    switch (outcome.kind) {
+        case ElevationResult::succeeded:
+            result.result = ChangeOutcome::Result::done;
+            result.undo = undoChange(true);
+            finish(std::move(result));
+            return;
+        case ElevationResult::cancelled:
+            result.result = ChangeOutcome::Result::dismissed;
+            result.reason = runText("Cancelled by customer");
+            finish(std::move(result));
+            return;
+        case ElevationResult::noAgent:
+            // A copy elsewhere would not help: nobody can be asked.
+            log(u"Escalation failed: "_s + message);
+            result.reason = QString::fromLatin1(basalt::kNoAgentMessage);
+            finish(std::move(result));
+            return;
+        case ElevationResult::notStarted:
+        case ElevationResult::untrusted:
+            log(u"Escalation failed: "_s + message);
+            result.reason = message;
+            finish(std::move(result));
+            return;
+        case ElevationResult::notAuthorized:
+        case ElevationResult::failed:
+            break;
+    }
+    result.reason = basalt::authorizationStatus(outcome).second;
+    log(u"Escalation failed: "_s + basalt::administratorFailureText(message, outcome.errorNumber));
+    if (current_->kind == Change::Kind::reset && offerNewLocation) {
+        Q_EMIT progress(runText("Authorized attempt failed"),
+                        runText("Please select a different location to attempt the next reset."));
+        result.result = ChangeOutcome::Result::newLocationWanted;
+    }
+    finish(std::move(result));
+}
+
+// How to take back the change just made, from what was recorded before it.
+std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
+    const Change& change = *current_;
+    switch (change.kind) {
+        case Change::Kind::mode:
+            if (before_)
+                return Change::modeBits(change.path, change.identity, before_->mode, 07777);
+            return std::nullopt;
+        case Change::Kind::owner:
+            if (before_)
+                return Change::owner(change.path, change.identity, std::to_string(before_->owner));
+            return std::nullopt;
+        case Change::Kind::lock:
+            return Change::lock(change.path, change.identity, !change.locked);
+        case Change::Kind::reset:
+            // The helper says when it could not keep its snapshot; behind the
+            // prompt nothing is heard until the end, and the snapshot is kept.
+            if (elevated || !unrecorded_->load())
+                return Change::restore(change.path, change.identity, snapshot_, elevated);
+            return std::nullopt;
+        case Change::Kind::restore:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void ChangeRunner::finish(ChangeOutcome outcome) {
+    outcome.change = *current_;
+    current_.reset();
+    walking_ = false;
+    if (!undoable_)
+        outcome.undo.reset();
+    if (outcome.result == ChangeOutcome::Result::done && outcome.undo)
+        history_.record(outcome.change, *outcome.undo);
+    Q_EMIT finished(outcome);
+}
+
+}  // namespace gw::controller

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "app/inspection/access_explanation.h"
+#include "platform/access_facts.h"
+
+namespace gw::controller {
+
+// What the user may do with the item shown and why not, judged anew with
+// each record, and the same for any other account on demand.
+class ItemExplanation : public QObject {
+    Q_OBJECT
+
+  public:
+    // Without facts nothing is explained.
+    explicit ItemExplanation(platform::AccessFacts* facts, QObject* parent = nullptr)
+        : QObject(parent), facts_(facts) {}
+
+    // The item shown now, or none.
+    void judge(const std::optional<std::string>& url);
+    const std::optional<inspection::AccessExplanation>& current() const { return current_; }
+    std::optional<inspection::AccessExplanation> explainFor(const QString& account) const;
+    QStringList accountNames() const;
+    // False on a disk that stores no permissions: its rights come from the
+    // mount options, and changing bits, owner or lock can't hold there.
+    bool permissionsAreStored() const { return !current_ || !current_->noPermissionSupport; }
+    // Why, when they are not stored.
+    QString notStoredReason() const {
+        return current_ ? current_->noPermissionSupport.value_or(QString()) : QString();
+    }
+
+  private:
+    platform::AccessFacts* facts_;
+    std::optional<std::string> url_;
+    std::optional<inspection::AccessExplanation> current_;
+};
+
+}  // namespace gw::controller

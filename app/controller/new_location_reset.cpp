@@ -1,0 +1,119 @@
+#include "app/controller/new_location_reset.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "app/controller/background.h"
+#include "app/controller/copy_arguments.h"
+#include "app/controller/reset_reasons.h"
+#include "basalt/diagnostics.h"
+#include "platform/path_text.h"
+#include "platform/xattr_view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::controller {
+
+namespace {
+
+void engineLog(const QString& text) {
+    basalt::diagnostics() << "ResetEngine_v4: " << text.toStdString() << '\n';
+}
+
+}  // namespace
+
+void NewLocationReset::chooseNewLocation(const std::string& url, QObject* window, bool resetACLs,
+                                         bool resetAttributes) {
+    resetACLs_ = resetACLs;
+    resetAttributes_ = resetAttributes;
+    platform::SavePanelRequest request;
+    request.message =
+        u"Grantwell wasn't able to reset the permissions at that location, please choose a "
+        "different location or file name."_s;
+    request.prompt = QCoreApplication::translate("new_location", "Choose");
+    request.name = QFile::decodeName(QByteArray::fromStdString(platform::lastPathComponent(url)));
+    request.folder = platform::parentPath(url);
+    const QString extension =
+        QFile::decodeName(QByteArray::fromStdString(platform::pathExtension(url)));
+    // Only an extension some type claims restricts the choice.
+    if (!extension.isEmpty() && services_.inspection.kindForExtension(extension)) {
+        request.requiredExtension = extension;
+    }
+    Q_EMIT panelShown(true);
+    // Without a window the panel is application-modal rather than a sheet.
+    QPointer<NewLocationReset> self(this);
+    services_.panels.chooseSaveLocation(window, request,
+                                        [self, url](const std::optional<std::string>& newLocation) {
+                                            if (self) {
+                                                self->copyToNewLocation(newLocation, url);
+                                            }
+                                        });
+}
+
+void NewLocationReset::copyToNewLocation(const std::optional<std::string>& newLocation,
+                                         const std::string& url) {
+    Q_EMIT panelShown(false);
+    if (!newLocation) {
+        Q_EMIT failed(QCoreApplication::translate("new_location", "Cancelled by customer"));
+        return;
+    }
+    if (newLocation->empty()) {
+        Q_EMIT failed(QCoreApplication::translate("new_location", "File is invalid"));
+        return;
+    }
+    const auto argv =
+        copyToolArguments(services_.copyProgram, resetACLs_, resetAttributes_, url, *newLocation);
+    // cp carries all attributes or none: the quarantine record is then
+    // taken from the copy, or given to it, as the ACL setting says.
+    const bool keepQuarantine = copyKeepsQuarantine(resetACLs_);
+    const bool stripQuarantine = !resetAttributes_ && !keepQuarantine;
+    const bool addQuarantine = resetAttributes_ && keepQuarantine;
+    engineLog(u"Copying file to new location..."_s);
+    runInBackground(
+        this,
+        [argv, stripQuarantine, addQuarantine, from = url, to = *newLocation]() {
+            auto task = platform::runChild(argv, {.mergeOutput = true, .background = true});
+            if (task.exitStatus == 0 && stripQuarantine) {
+                if (const auto removed =
+                        platform::removeAttributeThroughout(to, platform::kQuarantineAttribute);
+                    removed.failed()) {
+                    task.exitStatus = 1;
+                    task.output += "The quarantine record could not be removed from the copy: " +
+                                   removed.error().description + '\n';
+                }
+            }
+            if (task.exitStatus == 0 && addQuarantine) {
+                if (const auto copied =
+                        platform::copyAttributeThroughout(from, to, platform::kQuarantineAttribute);
+                    copied.failed()) {
+                    task.exitStatus = 1;
+                    task.output += "The quarantine record could not be given to the copy: " +
+                                   copied.error().description + '\n';
+                }
+            }
+            return task;
+        },
+        [this, to = *newLocation](const platform::ChildOutcome& task) {
+            if (task.startError) {
+                Q_EMIT failed(
+                    QCoreApplication::translate("new_location", "Failed to reset new file: ") +
+                    QString::fromLocal8Bit(task.startError->description));
+                return;
+            }
+            copyFinished(task, to);
+        });
+}
+
+void NewLocationReset::copyFinished(const platform::ChildOutcome& task,
+                                    const std::string& newLocation) {
+    if (task.exitStatus != 0) {
+        const QString reason = failureReason(task);
+        engineLog(u"New location reset failed: "_s + reason);
+        Q_EMIT failed(reason);
+        return;
+    }
+    engineLog(u"File copied to new location"_s);
+    Q_EMIT copied(newLocation);
+}
+
+}  // namespace gw::controller

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include "app/controller/change.h"
+#include "platform/item.h"
+
+namespace gw::controller {
+
+// The changes made from the window that can be taken back, newest last,
+// each with the change that takes it back. Undo works on the item shown:
+// its newest change, found by the inode (or, without one, the path).
+class UndoHistory : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Entry {
+        Change done;
+        Change undo;
+    };
+
+    using QObject::QObject;
+
+    void record(const Change& done, const Change& undo);
+    // The newest change of the item, if any.
+    std::optional<Entry> latestFor(const std::string& path,
+                                   const std::optional<platform::ItemIdentity>& identity) const;
+    // Takes that change out once it has been undone.
+    void forget(const Change& done);
+    const std::vector<Entry>& entries() const { return entries_; }
+
+    // Kept to the newest this many; older ones can't be taken back here.
+    static constexpr size_t kLimit = 100;
+
+  Q_SIGNALS:
+    void changed();
+
+  private:
+    std::vector<Entry> entries_;
+};
+
+}  // namespace gw::controller
