@@ -139,6 +139,21 @@ QString Change::words() const {
     return {};
 }
 
+QString Change::undoTitle() const {
+    switch (kind) {
+        case Kind::mode:
+            return tr("Undo Permission Change");
+        case Kind::owner:
+            return tr("Undo Owner Change");
+        case Kind::lock:
+            return locked ? tr("Undo Lock") : tr("Undo Unlock");
+        case Kind::reset:
+        case Kind::restore:
+            break;
+    }
+    return tr("Undo Reset");
+}
+
 std::vector<std::string> Change::commands() const {
     const std::string item = basalt::shellQuoted(path);
     // The reset is tried with the user's own rights first.

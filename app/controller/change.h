@@ -59,6 +59,8 @@ struct Change {
 
     // In words, for a person: "Set the permissions to 644 (rw-r--r--)".
     QString words() const;
+    // The Edit menu's command that takes it back: "Undo Reset".
+    QString undoTitle() const;
     // What a skilled user would type for the same change; a restore has no
     // standard tool and names Grantwell's helper.
     std::vector<std::string> commands() const;

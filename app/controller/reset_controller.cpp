@@ -2,15 +2,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <ostream>
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QString>
 #include <QTimer>
 
-#include "app/controller/new_location_reset.h"
+#include "app/controller/manual_changes.h"
+#include "app/controller/reset_flow.h"
 #include "basalt/desktop/alerts.h"
 #include "basalt/diagnostics.h"
 
@@ -20,19 +19,8 @@ namespace gw::controller {
 
 namespace {
 
-const ProgressMessage kIdleMessage{
-    QCoreApplication::translate("reset_controller", "Nothing to see"),
-    QCoreApplication::translate("reset_controller", "Move along please")};
-
 // Attribute events are coalesced for this long into one refresh.
 constexpr int kRefreshDelayMs = 500;
-
-unsigned modeFromRecord(const inspection::FileInfo& info) {
-    const auto bits = [](const inspection::PermissionsBranch& branch) {
-        return (branch.read ? 4U : 0U) | (branch.write ? 2U : 0U) | (branch.execute ? 1U : 0U);
-    };
-    return (bits(info.owner) << 6) | (bits(info.group) << 3) | bits(info.other);
-}
 
 }  // namespace
 
@@ -40,25 +28,25 @@ ResetController::ResetController(ControllerServices services, const std::optiona
                                  QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      progressDisplayMessage_(kIdleMessage),
       mainString_(QCoreApplication::translate("reset_controller", "Grantwell 3")),
       mainIcon_(services_.applicationIcon),
       explanation_(services_.access),
       runner_(services_.changes, services_.helperPath, ChangeRunner::systemPlatform(), history_),
-      newLocation_(std::make_unique<NewLocationReset>(services_)) {
+      resetFlow_(std::make_unique<ResetFlow>(*this, runner_, services_)),
+      manualChanges_(std::make_unique<ManualChanges>(*this, services_)) {
     connect(&enclosedCount_, &EnclosedItemCount::changed, this,
             &ResetController::enclosedItemsChanged);
     connect(&history_, &UndoHistory::changed, this, &ResetController::undoAvailableChanged);
-    connect(&runner_, &ChangeRunner::progress, this, &ResetController::reportProgress);
-    connect(&runner_, &ChangeRunner::counted, this, &ResetController::reportCount);
     connect(&runner_, &ChangeRunner::finished, this, &ResetController::changeFinished);
-    connect(newLocation_.get(), &NewLocationReset::panelShown, this,
-            &ResetController::newLocationPanelShown);
-    connect(newLocation_.get(), &NewLocationReset::failed, this, &ResetController::resetFailed);
-    connect(newLocation_.get(), &NewLocationReset::copied, this, [this](const std::string& copy) {
-        loadFile(copy);
-        runHelper(copy, false);
-    });
+    // The reset's panel state is published as the controller's own.
+    const ResetFlow* flow = resetFlow_.get();
+    connect(flow, &ResetFlow::progressStateChanged, this, &ResetController::progressStateChanged);
+    connect(flow, &ResetFlow::progressShowChanged, this, &ResetController::progressShowChanged);
+    connect(flow, &ResetFlow::progressDisplayMessageChanged, this,
+            &ResetController::progressDisplayMessageChanged);
+    connect(flow, &ResetFlow::progressFractionChanged, this,
+            &ResetController::progressFractionChanged);
+    connect(flow, &ResetFlow::newLocationPanelShown, this, &ResetController::newLocationPanelShown);
     if (url) {
         loadFile(*url);
     }
@@ -104,29 +92,9 @@ void ResetController::setInfo(inspection::FileInfo info) {
     info_ = std::move(info);
     explanation_.judge(info_.url);
     Q_EMIT infoChanged();
+    Q_EMIT undoAvailableChanged();  // undo follows the item shown
     const bool folder = info_.url && info_.typeIsFolder && !info_.typeIsSymbolicLink;
     enclosedCount_.count(folder ? info_.url : std::nullopt);
-}
-
-void ResetController::setProgressState(controllerProgressState state) {
-    if (progressState_ != state) {
-        progressState_ = state;
-        Q_EMIT progressStateChanged();
-    }
-}
-
-void ResetController::setProgressShow(bool show) {
-    if (progressShow_ != show) {
-        progressShow_ = show;
-        Q_EMIT progressShowChanged();
-    }
-}
-
-void ResetController::setProgressDisplayMessage(ProgressMessage message) {
-    if (!(progressDisplayMessage_ == message)) {
-        progressDisplayMessage_ = std::move(message);
-        Q_EMIT progressDisplayMessageChanged();
-    }
 }
 
 void ResetController::setFileDetailsShow(bool show) {
@@ -200,9 +168,7 @@ void ResetController::clearFile() {
     setMainIcon(services_.applicationIcon);
     fileTracker_.reset();
     setFileDetailsShow(false);
-    setProgressShow(false);
-    setProgressState(controllerProgressState::idle);
-    setProgressDisplayMessage(kIdleMessage);
+    resetFlow_->clear();
 }
 
 void ResetController::reloadFile() {
@@ -283,29 +249,23 @@ void ResetController::showAlert(const QString& title, const QString& message) {
     basalt::presentAlert(std::move(request));
 }
 
+controllerProgressState ResetController::progressState() const {
+    return resetFlow_->progressState();
+}
+bool ResetController::progressShow() const {
+    return resetFlow_->progressShow();
+}
+const ProgressMessage& ResetController::progressDisplayMessage() const {
+    return resetFlow_->progressDisplayMessage();
+}
+std::optional<double> ResetController::progressFraction() const {
+    return resetFlow_->progressFraction();
+}
 void ResetController::progressCancelPressed() {
-    if (progressState_ != controllerProgressState::working) {
-        return;
-    }
-    // A walk through a folder stops between two entries and says how far it
-    // got; anything else can't be stopped, and only the panel goes.
-    if (runner_.stoppable() && progressFraction_) {
-        runner_.cancel();
-        return;
-    }
-    setProgressState(controllerProgressState::complete);
+    resetFlow_->cancelPressed();
 }
-
-void ResetController::setProgressFraction(std::optional<double> fraction) {
-    if (progressFraction_ != fraction) {
-        progressFraction_ = fraction;
-        Q_EMIT progressFractionChanged();
-    }
-}
-
 void ResetController::progressDonePressed() {
-    setProgressState(controllerProgressState::idle);
-    setProgressShow(false);
+    resetFlow_->donePressed();
 }
 
 void ResetController::suspendMonitoringForReset() {
@@ -332,11 +292,12 @@ void ResetController::resumeMonitoringAfterReset() {
 // the item shown.
 
 bool ResetController::runChange(const Change& change,
-                                std::function<void(const ChangeOutcome&)> done) {
+                                std::function<void(const ChangeOutcome&)> done,
+                                ChangeRunner::Options options) {
     if (runner_.running())
         return false;
     changeDone_ = std::move(done);
-    return runner_.run(change);
+    return runner_.run(change, options);
 }
 
 void ResetController::changeFinished(const ChangeOutcome& outcome) {
@@ -344,14 +305,11 @@ void ResetController::changeFinished(const ChangeOutcome& outcome) {
         done(outcome);
 }
 
-// The reset: Vosker with the user's rights, then as administrator.
+// The reset: Vosker with the user's rights, then as administrator, then on a
+// copy; its flow owns the progress panel.
 
 std::vector<std::string> ResetController::helperArguments() const {
-    const Change reset = Change::resetTo({}, std::nullopt, services_.loginName.toStdString(),
-                                         {.deep = resetNestedItems(),
-                                          .keepACLs = !resetACLs(),
-                                          .keepAttributes = !resetAttributes()});
-    return *reset.helperCommand();
+    return *resetFlow_->resetChange({}).helperCommand();
 }
 
 std::optional<std::string> ResetController::helperLocation() const {
@@ -361,86 +319,30 @@ std::optional<std::string> ResetController::helperLocation() const {
     return services_.helperPath;
 }
 
-bool ResetController::beginReset() {
-    if (resetRunning_ || runner_.running()) {
-        return false;  // one change at a time; the panel shows the running one
-    }
-    if (!info_.url) {
-        basalt::diagnosticAlert(
-            QCoreApplication::translate("reset_flow", "Unable to reset the permissions"),
-            QCoreApplication::translate("reset_flow", "File is invalid"), QString(), true);
-        return false;
-    }
-    setProgressDisplayMessage(
-        {QCoreApplication::translate("reset_flow", "Resetting file permissions..."), mainString_});
-    setProgressState(controllerProgressState::working);
-    setProgressShow(true);
-    resetRunning_ = true;
-    suspendMonitoringForReset();
-    return true;
-}
-
 void ResetController::resetPermissions() {
-    if (beginReset()) {
-        const std::string url = *info_.url;
-        runHelper(url, true);
-    }
+    resetFlow_->resetPermissions();
 }
 
 void ResetController::resetAtNewLocation() {
-    if (beginReset()) {
-        const std::string url = *info_.url;
-        chooseNewLocation(url);
-    }
-}
-
-void ResetController::chooseNewLocation(const std::string& url) {
-    newLocation_->chooseNewLocation(url, parentWindow_, resetACLs(), resetAttributes());
-}
-
-void ResetController::runHelper(const std::string& url, bool allowEscalation) {
-    // The item the record shows, and only while it still is that item.
-    const bool shown = info_.url == url;
-    const Change reset = Change::resetTo(url, shown ? info_.identity : std::nullopt,
-                                         services_.loginName.toStdString(),
-                                         {.deep = resetNestedItems(),
-                                          .keepACLs = !resetACLs(),
-                                          .keepAttributes = !resetAttributes()});
-    setProgressFraction(std::nullopt);
-    changeDone_ = [this, url](const ChangeOutcome& outcome) {
-        using Result = ChangeOutcome::Result;
-        switch (outcome.result) {
-            case Result::done:
-                resetCompleted();
-                break;
-            case Result::newLocationWanted:
-                chooseNewLocation(url);
-                break;
-            case Result::stopped:
-                resetFailed(
-                    QCoreApplication::translate("reset_flow", "Stopped after %1 of %2 items")
-                        .arg(QLocale().toString(outcome.done), QLocale().toString(outcome.total)));
-                break;
-            case Result::failed:
-            case Result::dismissed:
-                resetFailed(outcome.reason);
-                break;
-        }
-    };
-    runner_.run(reset, {.allowEscalation = allowEscalation});
+    resetFlow_->resetAtNewLocation();
 }
 
 bool ResetController::undoAvailable() const {
     return info_.url && history_.latestFor(*info_.url, info_.identity).has_value();
 }
 
+QString ResetController::undoTitle() const {
+    const auto entry = info_.url ? history_.latestFor(*info_.url, info_.identity) : std::nullopt;
+    return entry ? entry->done.undoTitle() : QCoreApplication::translate("change", "Undo Reset");
+}
+
 void ResetController::undoReset() {
-    if (!info_.url || resetRunning_ || runner_.running())
+    if (!info_.url || resetFlow_->running())
         return;
     const auto entry = history_.latestFor(*info_.url, info_.identity);
     if (!entry)
         return;
-    changeDone_ = [this, done = entry->done](const ChangeOutcome& outcome) {
+    const auto finished = [this, done = entry->done](const ChangeOutcome& outcome) {
         if (outcome.result == ChangeOutcome::Result::dismissed)
             return;
         if (outcome.result != ChangeOutcome::Result::done) {
@@ -453,120 +355,21 @@ void ResetController::undoReset() {
         history_.forget(done);
         reloadFile();
     };
-    runner_.run(entry->undo, {.offerNewLocation = false, .undoable = false});
-}
-
-void ResetController::reportProgress(const QString& title, const QString& detail) {
-    basalt::diagnostics() << "ResetEngine_v4: progress: " << title.toStdString() << "; "
-                          << detail.toStdString() << '\n';
-    setProgressDisplayMessage({title, detail});
-}
-
-void ResetController::reportCount(quint64 done, quint64 total) {
-    if (progressState_ != controllerProgressState::working || total == 0)
-        return;
-    setProgressDisplayMessage({progressDisplayMessage_.title,
-                               QCoreApplication::translate("reset_flow", "%1 of %2")
-                                   .arg(QLocale().toString(done), QLocale().toString(total))});
-    setProgressFraction(static_cast<double>(std::min(done, total)) / static_cast<double>(total));
-}
-
-void ResetController::resetCompleted() {
-    basalt::diagnostics() << "ResetEngine_v4: Reset Completed\n";
-    setProgressDisplayMessage(
-        {QCoreApplication::translate("reset_flow", "Grantwell Completed"), mainString_});
-    setProgressState(controllerProgressState::complete);
-    basalt::beep();
-    scheduleRefresh();
-    resetRunning_ = false;
-    resumeMonitoringAfterReset();
-}
-
-void ResetController::resetFailed(const QString& reason) {
-    basalt::diagnostics() << "ResetEngine_v4: Reset Failed, reason: " << reason.toStdString()
-                          << '\n';
-    setProgressDisplayMessage(
-        {QCoreApplication::translate("reset_flow", "Unable to reset the permissions"), reason});
-    setProgressState(controllerProgressState::error);
-    basalt::beep();
-    resetRunning_ = false;
-    resumeMonitoringAfterReset();
+    runChange(entry->undo, finished, {.offerNewLocation = false, .undoable = false});
 }
 
 // The single changes the user makes by hand from the detail panels.
 
-bool ResetController::refusedOnThisDisk(const QString& title) {
-    if (permissionsAreStored())
-        return false;
-    showAlert(title, explanation_.notStoredReason());
-    return true;
-}
-
 void ResetController::manuallyTogglePermission(unsigned bit) {
-    const QString title =
-        QCoreApplication::translate("manual_changes", "Unable to alter the permissions");
-    if (!info_.url || refusedOnThisDisk(title)) {
-        return;
-    }
-    // Rebuilt from the record, which is what the user is looking at: only the
-    // nine permission bits take part.
-    const unsigned current = modeFromRecord(info_);
-    const unsigned changed = (current & bit) ? (current ^ bit) : (current | bit);
-    if (changed == current) {
-        basalt::diagnosticAlert(
-            QCoreApplication::translate("manual_changes", "Something went wrong"),
-            QCoreApplication::translate("manual_changes",
-                                        "Probably a value, level combination doesn't match."),
-            u"FileInfo.manuallyTogglePermission(_:)"_s, true);
-    }
-    runChange(Change::modeBits(*info_.url, info_.identity, changed, 07777),
-              [this, title](const ChangeOutcome& outcome) {
-                  if (outcome.result == ChangeOutcome::Result::done)
-                      scheduleRefresh();
-                  else
-                      showAlert(title, outcome.reason);
-              });
+    manualChanges_->manuallyTogglePermission(bit);
 }
 
 void ResetController::toggleLock() {
-    const QString title =
-        QCoreApplication::translate("manual_changes", "Unable to toggle file lock");
-    if (!info_.url || refusedOnThisDisk(title)) {
-        return;
-    }
-    auto locked = services_.changes.userImmutable(*info_.url);
-    if (!locked) {
-        showAlert(title, QString::fromLocal8Bit(locked.error().description));
-        return;
-    }
-    // An item that can't carry the lock reports no value; nothing is written.
-    if (!locked->has_value()) {
-        scheduleRefresh();
-        return;
-    }
-    runChange(Change::lock(*info_.url, info_.identity, !**locked),
-              [this, title](const ChangeOutcome& outcome) {
-                  if (outcome.result == ChangeOutcome::Result::done)
-                      scheduleRefresh();
-                  else if (outcome.result != ChangeOutcome::Result::dismissed)
-                      showAlert(title, outcome.reason);
-              });
+    manualChanges_->toggleLock();
 }
 
 void ResetController::getOriginalFile() {
-    if (!info_.typeIsResolvable || !info_.url) {
-        return;
-    }
-    // Linux has no alias files: anything resolvable here is a symbolic link.
-    auto original = services_.changes.resolveLinks(*info_.url);
-    if (!original) {
-        basalt::diagnosticAlert(
-            QCoreApplication::translate("manual_changes", "Unable to find original file"),
-            QString::fromLocal8Bit(original.error().description), u"FileInfo.getOriginalFile()"_s,
-            true);
-        return;
-    }
-    loadFile(original.value());
+    manualChanges_->getOriginalFile();
 }
 
 }  // namespace gw::controller

@@ -24,7 +24,8 @@
 
 namespace gw::controller {
 
-class NewLocationReset;
+class ResetFlow;
+class ManualChanges;
 
 // The two lines of the progress panel.
 struct ProgressMessage {
@@ -63,11 +64,11 @@ class ResetController : public QObject {
     void setResetNestedItems(bool value);
     void setResetAttributes(bool value);
     void setResetACLs(bool value);
-    controllerProgressState progressState() const { return progressState_; }
-    bool progressShow() const { return progressShow_; }
-    const ProgressMessage& progressDisplayMessage() const { return progressDisplayMessage_; }
+    controllerProgressState progressState() const;
+    bool progressShow() const;
+    const ProgressMessage& progressDisplayMessage() const;
     // How far a walk through a folder has come (0 to 1); none while unknown.
-    std::optional<double> progressFraction() const { return progressFraction_; }
+    std::optional<double> progressFraction() const;
     bool fileDetailsShow() const { return fileDetailsShow_; }
     const QString& mainString() const { return mainString_; }
     const QIcon& mainIcon() const { return mainIcon_; }
@@ -117,7 +118,8 @@ class ResetController : public QObject {
     // Any change to the item shown, on the one road every change takes; `done`
     // hears how it ended. False (and `done` is not called) while another
     // change runs.
-    bool runChange(const Change& change, std::function<void(const ChangeOutcome&)> done);
+    bool runChange(const Change& change, std::function<void(const ChangeOutcome&)> done,
+                   ChangeRunner::Options options = {});
 
     // The reset, with the user's rights first and as administrator when
     // that fails; then, if need be, on a copy at a place the user chooses.
@@ -132,6 +134,8 @@ class ResetController : public QObject {
     // the reset was).
     bool undoAvailable() const;
     void undoReset();
+    // The Edit menu's words for it: "Undo Reset" when there is nothing to undo.
+    QString undoTitle() const;
     static constexpr auto kUndoPrompt = ChangeRunner::kUndoPrompt;
     const UndoHistory& undoHistory() const { return history_; }
 
@@ -165,23 +169,8 @@ class ResetController : public QObject {
     // takes its progress sheet away meanwhile.
     void newLocationPanelShown(bool shown);
 
-  protected:
-    void setProgressState(controllerProgressState state);
-    void setProgressShow(bool show);
-    void setProgressDisplayMessage(ProgressMessage message);
-    ControllerServices& services() { return services_; }
-
   private:
-    bool beginReset();
-    void runHelper(const std::string& url, bool allowEscalation);
     void changeFinished(const ChangeOutcome& outcome);
-    void reportProgress(const QString& title, const QString& detail);
-    void reportCount(quint64 done, quint64 total);
-    void setProgressFraction(std::optional<double> fraction);
-    void resetCompleted();
-    void resetFailed(const QString& reason);
-    void chooseNewLocation(const std::string& url);
-    bool refusedOnThisDisk(const QString& title);
 
     void refreshInfo();
     void setInfo(inspection::FileInfo info);
@@ -195,10 +184,6 @@ class ResetController : public QObject {
     ControllerServices services_;
     QPointer<QObject> parentWindow_;
     inspection::FileInfo info_;
-    controllerProgressState progressState_ = controllerProgressState::idle;
-    bool progressShow_ = false;
-    ProgressMessage progressDisplayMessage_;
-    std::optional<double> progressFraction_;
     bool fileDetailsShow_ = false;
     QString mainString_;
     QIcon mainIcon_;
@@ -206,12 +191,12 @@ class ResetController : public QObject {
     std::unique_ptr<FileMonitor> fileTracker_;
     bool awaitingAttributeUpdate_ = false;
     bool fileTrackerIsPaused_ = false;
-    bool resetRunning_ = false;  // from the start of a reset to its outcome
     ItemExplanation explanation_;
     EnclosedItemCount enclosedCount_;
     UndoHistory history_;
     ChangeRunner runner_;
-    std::unique_ptr<NewLocationReset> newLocation_;
+    std::unique_ptr<ResetFlow> resetFlow_;
+    std::unique_ptr<ManualChanges> manualChanges_;
     std::function<void(const ChangeOutcome&)> changeDone_;
 };
 

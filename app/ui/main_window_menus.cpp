@@ -60,9 +60,12 @@ void MainWindow::buildMenus() {
     QAction* undo = edit->addAction(QCoreApplication::translate("main_window_menus", "Undo Reset"),
                                     QKeySequence(QKeySequence::Undo), this,
                                     [this]() { controller_.undoReset(); });
-    undo->setEnabled(controller_.undoAvailable());
-    connect(&controller_, &controller::ResetController::undoAvailableChanged, undo,
-            [this, undo]() { undo->setEnabled(controller_.undoAvailable()); });
+    const auto showUndo = [this, undo]() {
+        undo->setEnabled(controller_.undoAvailable());
+        undo->setText(controller_.undoTitle());
+    };
+    showUndo();
+    connect(&controller_, &controller::ResetController::undoAvailableChanged, undo, showUndo);
     edit->addSeparator();
     QAction* remove = edit->addAction(QCoreApplication::translate("main_window_menus", "Delete"),
                                       this, [this]() { controller_.clearFile(); });

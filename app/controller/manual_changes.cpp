@@ -1,0 +1,99 @@
+#include "app/controller/manual_changes.h"
+
+#include <QCoreApplication>
+
+#include "app/controller/reset_controller.h"
+#include "basalt/desktop/alerts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::controller {
+
+namespace {
+
+unsigned bits(const inspection::PermissionsBranch& branch) {
+    return (branch.read ? 4U : 0U) | (branch.write ? 2U : 0U) | (branch.execute ? 1U : 0U);
+}
+
+}  // namespace
+
+// The single changes the user makes by hand from the detail panels.
+
+bool ManualChanges::refusedOnThisDisk(const QString& title) {
+    if (controller_.permissionsAreStored())
+        return false;
+    controller_.showAlert(title, *controller_.accessExplanation()->noPermissionSupport);
+    return true;
+}
+
+void ManualChanges::manuallyTogglePermission(unsigned bit) {
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to alter the permissions");
+    if (!controller_.info().url || refusedOnThisDisk(title)) {
+        return;
+    }
+    // Rebuilt from the record, which is what the user is looking at: only the
+    // nine permission bits take part.
+    const auto& info = controller_.info();
+    const unsigned current = (bits(info.owner) << 6) | (bits(info.group) << 3) | bits(info.other);
+    const unsigned changed = (current & bit) ? (current ^ bit) : (current | bit);
+    if (changed == current) {
+        basalt::diagnosticAlert(
+            QCoreApplication::translate("manual_changes", "Something went wrong"),
+            QCoreApplication::translate("manual_changes",
+                                        "Probably a value, level combination doesn't match."),
+            u"FileInfo.manuallyTogglePermission(_:)"_s, true);
+    }
+    controller_.runChange(
+        Change::modeBits(*controller_.info().url, controller_.info().identity, changed, 07777),
+        [this, title](const ChangeOutcome& outcome) {
+            if (outcome.result == ChangeOutcome::Result::done)
+                controller_.scheduleRefresh();
+            else
+                controller_.showAlert(title, outcome.reason);
+        });
+}
+
+void ManualChanges::toggleLock() {
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to toggle file lock");
+    if (!controller_.info().url || refusedOnThisDisk(title)) {
+        return;
+    }
+    auto locked = services_.changes.userImmutable(*controller_.info().url);
+    if (!locked) {
+        controller_.showAlert(title, QString::fromLocal8Bit(locked.error().description));
+        return;
+    }
+    // An item that can't carry the lock reports no value; nothing is written.
+    if (!locked->has_value()) {
+        controller_.scheduleRefresh();
+        return;
+    }
+    controller_.runChange(
+        Change::lock(*controller_.info().url, controller_.info().identity, !**locked),
+        [this, title](const ChangeOutcome& outcome) {
+            if (outcome.result == ChangeOutcome::Result::done)
+                controller_.scheduleRefresh();
+            else if (outcome.result != ChangeOutcome::Result::dismissed)
+                controller_.showAlert(title, outcome.reason);
+        });
+}
+
+void ManualChanges::getOriginalFile() {
+    if (!controller_.info().typeIsResolvable || !controller_.info().url) {
+        return;
+    }
+    // Linux has no alias files: anything resolvable here is a symbolic link.
+    auto original = services_.changes.resolveLinks(*controller_.info().url);
+    if (!original) {
+        basalt::diagnosticAlert(
+            QCoreApplication::translate("manual_changes", "Unable to find original file"),
+            QString::fromLocal8Bit(original.error().description), u"FileInfo.getOriginalFile()"_s,
+            true);
+        return;
+    }
+    controller_.loadFile(original.value());
+}
+
+}  // namespace gw::controller

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "app/controller/controller_services.h"
+
+namespace gw::controller {
+
+class ResetController;
+
+// The single changes the user makes by hand from the detail panels: one
+// permission bit, the lock, and loading a link's original. Each is made a
+// Change and travels the controller's one road.
+class ManualChanges {
+  public:
+    ManualChanges(ResetController& controller, ControllerServices& services)
+        : controller_(controller), services_(services) {}
+
+    void manuallyTogglePermission(unsigned bit);
+    void toggleLock();
+    void getOriginalFile();
+
+  private:
+    // On a disk that stores no permissions nothing is tried: the user is told why.
+    bool refusedOnThisDisk(const QString& title);
+
+    ResetController& controller_;
+    ControllerServices& services_;
+};
+
+}  // namespace gw::controller

@@ -1,0 +1,215 @@
+#include "app/controller/reset_flow.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "app/controller/change_runner.h"
+#include "app/controller/new_location_reset.h"
+#include "basalt/desktop/alerts.h"
+#include "basalt/diagnostics.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::controller {
+
+namespace {
+
+QString flowText(const char* text) {
+    return QCoreApplication::translate("reset_flow", text);
+}
+
+void engineLog(const std::string& text) {
+    basalt::diagnostics() << "ResetEngine_v4: " << text << '\n';
+}
+
+}  // namespace
+
+const ProgressMessage& ResetFlow::idleMessage() {
+    static const ProgressMessage message{
+        QCoreApplication::translate("reset_controller", "Nothing to see"),
+        QCoreApplication::translate("reset_controller", "Move along please")};
+    return message;
+}
+
+ResetFlow::ResetFlow(ResetController& controller, ChangeRunner& runner,
+                     ControllerServices& services)
+    : controller_(controller),
+      runner_(runner),
+      services_(services),
+      newLocation_(std::make_unique<NewLocationReset>(services)),
+      progressDisplayMessage_(idleMessage()) {
+    connect(&runner_, &ChangeRunner::progress, this, &ResetFlow::reportProgress);
+    connect(&runner_, &ChangeRunner::counted, this, &ResetFlow::reportCount);
+    connect(newLocation_.get(), &NewLocationReset::panelShown, this,
+            &ResetFlow::newLocationPanelShown);
+    connect(newLocation_.get(), &NewLocationReset::failed, this, &ResetFlow::resetFailed);
+    connect(newLocation_.get(), &NewLocationReset::copied, this, [this](const std::string& copy) {
+        controller_.loadFile(copy);
+        runHelper(copy, false);
+    });
+}
+
+ResetFlow::~ResetFlow() = default;
+
+Change ResetFlow::resetChange(const std::string& url) const {
+    // The item the record shows, and only while it still is that item.
+    const auto& info = controller_.info();
+    const bool shown = !url.empty() && info.url == url;
+    return Change::resetTo(url, shown ? info.identity : std::nullopt,
+                           services_.loginName.toStdString(),
+                           {.deep = controller_.resetNestedItems(),
+                            .keepACLs = !controller_.resetACLs(),
+                            .keepAttributes = !controller_.resetAttributes()});
+}
+
+bool ResetFlow::beginReset() {
+    if (running_ || runner_.running()) {
+        return false;  // one change at a time; the panel shows the running one
+    }
+    if (!controller_.info().url) {
+        basalt::diagnosticAlert(flowText("Unable to reset the permissions"),
+                                flowText("File is invalid"), QString(), true);
+        return false;
+    }
+    setProgressDisplayMessage(
+        {flowText("Resetting file permissions..."), controller_.mainString()});
+    setProgressState(controllerProgressState::working);
+    setProgressShow(true);
+    running_ = true;
+    controller_.suspendMonitoringForReset();
+    return true;
+}
+
+void ResetFlow::resetPermissions() {
+    if (beginReset())
+        runHelper(*controller_.info().url, true);
+}
+
+void ResetFlow::resetAtNewLocation() {
+    if (beginReset())
+        chooseNewLocation(*controller_.info().url);
+}
+
+void ResetFlow::chooseNewLocation(const std::string& url) {
+    newLocation_->chooseNewLocation(url, controller_.parentWindow(), controller_.resetACLs(),
+                                    controller_.resetAttributes());
+}
+
+void ResetFlow::runHelper(const std::string& url, bool allowEscalation) {
+    setProgressFraction(std::nullopt);
+    controller_.runChange(
+        resetChange(url),
+        [this, url](const ChangeOutcome& outcome) { helperFinished(outcome, url); },
+        {.allowEscalation = allowEscalation});
+}
+
+void ResetFlow::helperFinished(const ChangeOutcome& outcome, const std::string& url) {
+    using Result = ChangeOutcome::Result;
+    switch (outcome.result) {
+        case Result::done:
+            resetCompleted();
+            return;
+        case Result::newLocationWanted:
+            chooseNewLocation(url);
+            return;
+        case Result::stopped:
+            resetFailed(
+                flowText("Stopped after %1 of %2 items")
+                    .arg(QLocale().toString(outcome.done), QLocale().toString(outcome.total)));
+            return;
+        case Result::failed:
+        case Result::dismissed:
+            resetFailed(outcome.reason);
+            return;
+    }
+}
+
+void ResetFlow::cancelPressed() {
+    if (progressState_ != controllerProgressState::working) {
+        return;
+    }
+    // A walk through a folder stops between two entries and says how far it
+    // got; anything else can't be stopped, and only the panel goes.
+    if (runner_.stoppable() && progressFraction_) {
+        runner_.cancel();
+        return;
+    }
+    setProgressState(controllerProgressState::complete);
+}
+
+void ResetFlow::donePressed() {
+    setProgressState(controllerProgressState::idle);
+    setProgressShow(false);
+}
+
+void ResetFlow::clear() {
+    setProgressShow(false);
+    setProgressState(controllerProgressState::idle);
+    setProgressDisplayMessage(idleMessage());
+}
+
+void ResetFlow::reportProgress(const QString& title, const QString& detail) {
+    engineLog("progress: " + title.toStdString() + "; " + detail.toStdString());
+    setProgressDisplayMessage({title, detail});
+}
+
+void ResetFlow::reportCount(quint64 done, quint64 total) {
+    if (progressState_ != controllerProgressState::working || total == 0)
+        return;
+    setProgressDisplayMessage(
+        {progressDisplayMessage_.title,
+         flowText("%1 of %2").arg(QLocale().toString(done), QLocale().toString(total))});
+    setProgressFraction(static_cast<double>(std::min(done, total)) / static_cast<double>(total));
+}
+
+void ResetFlow::resetCompleted() {
+    engineLog("Reset Completed");
+    setProgressDisplayMessage({flowText("Grantwell Completed"), controller_.mainString()});
+    setProgressState(controllerProgressState::complete);
+    basalt::beep();
+    controller_.scheduleRefresh();
+    running_ = false;
+    controller_.resumeMonitoringAfterReset();
+}
+
+void ResetFlow::resetFailed(const QString& reason) {
+    engineLog("Reset Failed, reason: " + reason.toStdString());
+    setProgressDisplayMessage({flowText("Unable to reset the permissions"), reason});
+    setProgressState(controllerProgressState::error);
+    basalt::beep();
+    running_ = false;
+    controller_.resumeMonitoringAfterReset();
+}
+
+void ResetFlow::setProgressState(controllerProgressState state) {
+    if (progressState_ != state) {
+        progressState_ = state;
+        Q_EMIT progressStateChanged();
+    }
+}
+
+void ResetFlow::setProgressShow(bool show) {
+    if (progressShow_ != show) {
+        progressShow_ = show;
+        Q_EMIT progressShowChanged();
+    }
+}
+
+void ResetFlow::setProgressDisplayMessage(ProgressMessage message) {
+    if (!(progressDisplayMessage_ == message)) {
+        progressDisplayMessage_ = std::move(message);
+        Q_EMIT progressDisplayMessageChanged();
+    }
+}
+
+void ResetFlow::setProgressFraction(std::optional<double> fraction) {
+    if (progressFraction_ != fraction) {
+        progressFraction_ = fraction;
+        Q_EMIT progressFractionChanged();
+    }
+}
+
+}  // namespace gw::controller
