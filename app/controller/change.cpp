@@ -1,6 +1,9 @@
 #include "app/controller/change.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 
 #include <QCoreApplication>
 
@@ -63,6 +66,15 @@ std::string chmodClauses(mode_t set, mode_t clear) {
     clause(set, '+');
     clause(clear, '-');
     return clauses;
+}
+
+// As a person would type it: plain words bare, anything else quoted.
+std::string typed(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("_-./:@%+=,").find(c) != std::string_view::npos;
+    });
+    return plain ? word : basalt::shellQuoted(word);
 }
 
 }  // namespace
@@ -155,7 +167,7 @@ QString Change::undoTitle() const {
 }
 
 std::vector<std::string> Change::commands() const {
-    const std::string item = basalt::shellQuoted(path);
+    const std::string item = typed(path);
     // The reset is tried with the user's own rights first.
     const std::string sudo = kind == Kind::restore && asAdministrator ? "sudo " : "";
     switch (kind) {
@@ -164,12 +176,12 @@ std::vector<std::string> Change::commands() const {
                 return {"chmod " + octal(setBits).toStdString() + " " + item};
             return {"chmod " + chmodClauses(setBits, clearBits) + " " + item};
         case Kind::owner:
-            return {"sudo chown " + basalt::shellQuoted(account) + " " + item};
+            return {"sudo chown " + typed(account) + " " + item};
         case Kind::lock:
             return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
         case Kind::reset: {
             const std::string r = reset.deep ? "-R " : "";
-            const std::string who = basalt::shellQuoted(account);
+            const std::string who = typed(account);
             std::vector<std::string> lines{
                 "chattr " + r + "-i " + item, "chown " + r + who + ": " + item,
                 reset.deep ? "find " + item +
@@ -183,7 +195,7 @@ std::vector<std::string> Change::commands() const {
         }
         case Kind::restore:
             return {sudo + "/usr/libexec/grantwell/Vosker restore " +
-                    basalt::shellQuoted(snapshot)};
+                    typed(snapshot)};
     }
     return {};
 }
