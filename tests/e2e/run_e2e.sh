@@ -3,7 +3,9 @@
 # throw-away prefix and runs tests/e2e on a desktop of their own.
 #   run_e2e.sh BUILD_DIR [unittest arguments...]
 set -euo pipefail
-build=$1
+# Absolute: the tests run from their own folder, and what they leave belongs
+# in the build folder, not beside them.
+build=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 prefix=$(mktemp -d /tmp/grantwell-e2e-prefix-XXXXXX)
