@@ -17,10 +17,6 @@ namespace {
 
 constexpr mode_t kAllModeBits = 07777;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("change", text);
-}
-
 QString octal(mode_t mode) {
     return u"%1"_s.arg(mode & kAllModeBits, mode & 07000 ? 4 : 3, 8, QChar(u'0'));
 }
@@ -135,18 +131,24 @@ QString Change::words() const {
     switch (kind) {
         case Kind::mode:
             if ((setBits | clearBits) == kAllModeBits)
-                return tr("Set the permissions to %1 (%2)").arg(octal(setBits), symbolic(setBits));
-            return tr("Change the permissions: %1")
+                return QCoreApplication::translate("change", "Set the permissions to %1 (%2)")
+                    .arg(octal(setBits), symbolic(setBits));
+            return QCoreApplication::translate("change", "Change the permissions: %1")
                 .arg(QString::fromStdString(chmodClauses(setBits, clearBits)));
         case Kind::owner:
-            return tr("Give the item to %1").arg(QString::fromStdString(account));
+            return QCoreApplication::translate("change", "Give the item to %1")
+                .arg(QString::fromStdString(account));
         case Kind::lock:
-            return locked ? tr("Lock the item") : tr("Unlock the item");
+            return locked ? QCoreApplication::translate("change", "Lock the item")
+                          : QCoreApplication::translate("change", "Unlock the item");
         case Kind::reset:
-            return reset.deep ? tr("Reset the folder and everything inside it to plain defaults")
-                              : tr("Reset the item to plain defaults");
+            return reset.deep
+                       ? QCoreApplication::translate(
+                             "change",
+                             "Reset the folder and everything inside it to plain defaults")
+                       : QCoreApplication::translate("change", "Reset the item to plain defaults");
         case Kind::restore:
-            return tr("Put back what the change recorded");
+            return QCoreApplication::translate("change", "Put back what the change recorded");
     }
     return {};
 }
@@ -154,16 +156,17 @@ QString Change::words() const {
 QString Change::undoTitle() const {
     switch (kind) {
         case Kind::mode:
-            return tr("Undo Permission Change");
+            return QCoreApplication::translate("change", "Undo Permission Change");
         case Kind::owner:
-            return tr("Undo Owner Change");
+            return QCoreApplication::translate("change", "Undo Owner Change");
         case Kind::lock:
-            return locked ? tr("Undo Lock") : tr("Undo Unlock");
+            return locked ? QCoreApplication::translate("change", "Undo Lock")
+                          : QCoreApplication::translate("change", "Undo Unlock");
         case Kind::reset:
         case Kind::restore:
             break;
     }
-    return tr("Undo Reset");
+    return QCoreApplication::translate("change", "Undo Reset");
 }
 
 std::vector<std::string> Change::commands() const {
@@ -194,8 +197,7 @@ std::vector<std::string> Change::commands() const {
             return lines;
         }
         case Kind::restore:
-            return {sudo + "/usr/libexec/grantwell/Vosker restore " +
-                    typed(snapshot)};
+            return {sudo + "/usr/libexec/grantwell/Vosker restore " + typed(snapshot)};
     }
     return {};
 }

@@ -21,10 +21,6 @@ namespace gw::controller {
 
 namespace {
 
-QString runText(const char* text) {
-    return QCoreApplication::translate("reset_run", text);
-}
-
 QString describe(const platform::SysError& error) {
     return QString::fromLocal8Bit(error.description);
 }
@@ -151,7 +147,8 @@ bool ChangeRunner::run(const Change& change, Options options) {
         runInWindow(allowEscalation);
     } else if (!helperAvailable()) {
         finish({.result = ChangeOutcome::Result::failed,
-                .reason = runText("Couldn't find the helper process")});
+                .reason =
+                    QCoreApplication::translate("reset_run", "Couldn't find the helper process")});
     } else if (routeFor(change).ownRights) {
         runHelper(allowEscalation);
     } else {
@@ -246,7 +243,8 @@ void ChangeRunner::runHelper(bool allowEscalation) {
 void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allowEscalation) {
     if (task.startError) {
         finish({.result = ChangeOutcome::Result::failed,
-                .reason = runText("Couldn't run helper: ") + describe(*task.startError)});
+                .reason = QCoreApplication::translate("reset_run", "Couldn't run helper: ") +
+                          describe(*task.startError)});
         return;
     }
     if (task.exitStatus == 0) {
@@ -264,8 +262,9 @@ void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allow
         finish({.result = ChangeOutcome::Result::failed, .reason = reason});
         return;
     }
-    Q_EMIT progress(runText("First attempt failed"),
-                    runText("Attempting again with privilege escalation"));
+    Q_EMIT progress(
+        QCoreApplication::translate("reset_run", "First attempt failed"),
+        QCoreApplication::translate("reset_run", "Attempting again with privilege escalation"));
     runHelperWithAuthorization(offerNewLocation_);
 }
 
@@ -294,7 +293,7 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
             return;
         case ElevationResult::cancelled:
             result.result = ChangeOutcome::Result::dismissed;
-            result.reason = runText("Cancelled by customer");
+            result.reason = QCoreApplication::translate("reset_run", "Cancelled by customer");
             finish(std::move(result));
             return;
         case ElevationResult::noAgent:
@@ -316,8 +315,10 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
     result.reason = basalt::authorizationStatus(outcome).second;
     log(u"Escalation failed: "_s + basalt::administratorFailureText(message, outcome.errorNumber));
     if (current_->kind == Change::Kind::reset && offerNewLocation) {
-        Q_EMIT progress(runText("Authorized attempt failed"),
-                        runText("Please select a different location to attempt the next reset."));
+        Q_EMIT progress(
+            QCoreApplication::translate("reset_run", "Authorized attempt failed"),
+            QCoreApplication::translate(
+                "reset_run", "Please select a different location to attempt the next reset."));
         result.result = ChangeOutcome::Result::newLocationWanted;
     }
     finish(std::move(result));

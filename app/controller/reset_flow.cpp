@@ -17,10 +17,6 @@ namespace gw::controller {
 
 namespace {
 
-QString flowText(const char* text) {
-    return QCoreApplication::translate("reset_flow", text);
-}
-
 void engineLog(const std::string& text) {
     basalt::diagnostics() << "ResetEngine_v4: " << text << '\n';
 }
@@ -70,12 +66,14 @@ bool ResetFlow::beginReset() {
         return false;  // one change at a time; the panel shows the running one
     }
     if (!controller_.info().url) {
-        basalt::diagnosticAlert(flowText("Unable to reset the permissions"),
-                                flowText("File is invalid"), QString(), true);
+        basalt::diagnosticAlert(
+            QCoreApplication::translate("reset_flow", "Unable to reset the permissions"),
+            QCoreApplication::translate("reset_flow", "File is invalid"), QString(), true);
         return false;
     }
     setProgressDisplayMessage(
-        {flowText("Resetting file permissions..."), controller_.mainString()});
+        {QCoreApplication::translate("reset_flow", "Resetting file permissions..."),
+         controller_.mainString()});
     setProgressState(controllerProgressState::working);
     setProgressShow(true);
     running_ = true;
@@ -117,7 +115,7 @@ void ResetFlow::helperFinished(const ChangeOutcome& outcome, const std::string& 
             return;
         case Result::stopped:
             resetFailed(
-                flowText("Stopped after %1 of %2 items")
+                QCoreApplication::translate("reset_flow", "Stopped after %1 of %2 items")
                     .arg(QLocale().toString(outcome.done), QLocale().toString(outcome.total)));
             return;
         case Result::failed:
@@ -159,15 +157,16 @@ void ResetFlow::reportProgress(const QString& title, const QString& detail) {
 void ResetFlow::reportCount(quint64 done, quint64 total) {
     if (progressState_ != controllerProgressState::working || total == 0)
         return;
-    setProgressDisplayMessage(
-        {progressDisplayMessage_.title,
-         flowText("%1 of %2").arg(QLocale().toString(done), QLocale().toString(total))});
+    setProgressDisplayMessage({progressDisplayMessage_.title,
+                               QCoreApplication::translate("reset_flow", "%1 of %2")
+                                   .arg(QLocale().toString(done), QLocale().toString(total))});
     setProgressFraction(static_cast<double>(std::min(done, total)) / static_cast<double>(total));
 }
 
 void ResetFlow::resetCompleted() {
     engineLog("Reset Completed");
-    setProgressDisplayMessage({flowText("Grantwell Completed"), controller_.mainString()});
+    setProgressDisplayMessage({QCoreApplication::translate("reset_flow", "Grantwell Completed"),
+                               controller_.mainString()});
     setProgressState(controllerProgressState::complete);
     basalt::beep();
     controller_.scheduleRefresh();
@@ -177,7 +176,8 @@ void ResetFlow::resetCompleted() {
 
 void ResetFlow::resetFailed(const QString& reason) {
     engineLog("Reset Failed, reason: " + reason.toStdString());
-    setProgressDisplayMessage({flowText("Unable to reset the permissions"), reason});
+    setProgressDisplayMessage(
+        {QCoreApplication::translate("reset_flow", "Unable to reset the permissions"), reason});
     setProgressState(controllerProgressState::error);
     basalt::beep();
     running_ = false;
