@@ -75,12 +75,17 @@ std::string typed(const std::string& word) {
 
 }  // namespace
 
-Change Change::modeBits(std::string path, std::optional<platform::ItemIdentity> identity,
-                        mode_t set, mode_t clear) {
+Change Change::about(Kind kind, std::string path, std::optional<platform::ItemIdentity> identity) {
     Change change;
-    change.kind = Kind::mode;
+    change.kind = kind;
     change.path = std::move(path);
     change.identity = identity;
+    return change;
+}
+
+Change Change::modeBits(std::string path, std::optional<platform::ItemIdentity> identity,
+                        mode_t set, mode_t clear) {
+    Change change = about(Kind::mode, std::move(path), identity);
     change.setBits = set & kAllModeBits;
     change.clearBits = clear & kAllModeBits & ~change.setBits;
     return change;
@@ -88,29 +93,20 @@ Change Change::modeBits(std::string path, std::optional<platform::ItemIdentity> 
 
 Change Change::owner(std::string path, std::optional<platform::ItemIdentity> identity,
                      std::string name) {
-    Change change;
-    change.kind = Kind::owner;
-    change.path = std::move(path);
-    change.identity = identity;
+    Change change = about(Kind::owner, std::move(path), identity);
     change.account = std::move(name);
     return change;
 }
 
 Change Change::lock(std::string path, std::optional<platform::ItemIdentity> identity, bool locked) {
-    Change change;
-    change.kind = Kind::lock;
-    change.path = std::move(path);
-    change.identity = identity;
+    Change change = about(Kind::lock, std::move(path), identity);
     change.locked = locked;
     return change;
 }
 
 Change Change::resetTo(std::string path, std::optional<platform::ItemIdentity> identity,
                        std::string account, ResetOptions options) {
-    Change change;
-    change.kind = Kind::reset;
-    change.path = std::move(path);
-    change.identity = identity;
+    Change change = about(Kind::reset, std::move(path), identity);
     change.account = std::move(account);
     change.reset = options;
     return change;
@@ -118,10 +114,7 @@ Change Change::resetTo(std::string path, std::optional<platform::ItemIdentity> i
 
 Change Change::restore(std::string path, std::optional<platform::ItemIdentity> identity,
                        std::string snapshot, bool asAdministrator) {
-    Change change;
-    change.kind = Kind::restore;
-    change.path = std::move(path);
-    change.identity = identity;
+    Change change = about(Kind::restore, std::move(path), identity);
     change.snapshot = std::move(snapshot);
     change.asAdministrator = asAdministrator;
     return change;

@@ -69,6 +69,10 @@ struct Change {
     std::optional<std::vector<std::string>> helperCommand() const;
 
     bool operator==(const Change&) const = default;
+
+  private:
+    static Change about(Kind kind, std::string path,
+                        std::optional<platform::ItemIdentity> identity);
 };
 
 }  // namespace gw::controller
