@@ -15,11 +15,10 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "basalt/update/page_fetch.h"
 #include "basalt/update/signature.h"
 #include "basalt/update/update_settings.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "basalt/update/vexa_status.h"
 
 namespace gw::platform {
 struct XmlNode;
@@ -28,29 +27,6 @@ struct XmlNode;
 namespace basalt {
 
 using namespace Qt::StringLiterals;
-
-enum class VEXALiteStatus {
-    idle,
-    busy,
-    cancel,
-    error,
-    upToDate,
-    updateAvailable,
-    noUpdateForThisMac,
-    noUpdateAtThisTime,
-    formatInvalid,
-    maintenance,
-};
-
-// An address a page can be fetched from: valid, with a scheme and a host.
-bool isPageAddress(const QUrl& url);
-
-// Update details as the log prints them.
-QString detailsText(const QVariantMap& details);
-
-// The "state" query value the update page receives for a status.
-QString stateCode(VEXALiteStatus status);
-QString statusName(VEXALiteStatus status);
 
 class VEXALite;
 
@@ -132,16 +108,15 @@ class VEXALite : public QObject {
     void completed();
 
   private:
-    void responseArrived(QNetworkReply* reply, const std::optional<QString>& sender);
+    void pageArrived(const PageResponse& response);
     void examineEntry(const gw::platform::XmlNode& entry, bool& flag);
     bool readHeads(const gw::platform::XmlNode& root, std::optional<QString>& signature,
                    bool& productMatches);
-    bool verifyPage(const QByteArray& data, const QString& signature);
 
     QSettings* standardStore_;
     std::unique_ptr<QSettings> ownedStore_;
-    QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    PageFetch* fetch_ = nullptr;
+    std::optional<QString> sender_;  // who asked for the page being fetched
     // The manual check's own closing (progress, alert, page), run once just
     // before completed() is announced.
     std::function<void()> beforeCompletion_;
