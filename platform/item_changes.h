@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_flags.h"
 #include "item.h"
@@ -21,6 +22,19 @@ struct ItemBasics {
     gid_t group = 0;
 };
 
+// One edit of an access list, in the words setfacl takes: entries to add or
+// change ("u:alice:rw-", "g:staff:r-x", "m::r--"), entries to remove
+// ("u:alice", "g:staff"), or the whole list replaced ("u::rw-,g::r--,o::---";
+// empty: no default list at all). The mask is recalculated, as setfacl
+// does, unless an edit sets it.
+struct AclEdit {
+    bool defaultAcl = false;  // the list new items inside a folder get
+    std::vector<std::string> modify{};
+    std::vector<std::string> remove{};
+    std::optional<std::string> replace{};
+    bool operator==(const AclEdit&) const = default;
+};
+
 class ItemChanges {
   public:
     virtual ~ItemChanges() = default;
@@ -29,6 +43,12 @@ class ItemChanges {
     // The nine permission bits and the special bits as given; a symbolic link
     // has no mode of its own and refuses.
     virtual Status setPermissions(const std::string& path, mode_t mode) = 0;
+    // The owning group, by name or decimal id, as chgrp takes it.
+    virtual Status setGroup(const std::string& path, const std::string& group) = 0;
+    // The access list (or the default list) in setfacl's short text form,
+    // "u::rw-,g::r--,o::---"; empty for a folder without a default list.
+    virtual Result<std::string> aclText(const std::string& path, bool defaultAcl) = 0;
+    virtual Status changeAcl(const std::string& path, const AclEdit& edit) = 0;
     // The lock (immutable flag); no value for items that can't carry it.
     virtual Result<std::optional<bool>> userImmutable(const std::string& path) = 0;
     virtual Status setUserImmutable(const std::string& path, bool locked) = 0;
@@ -41,6 +61,9 @@ class LinuxItemChanges final : public ItemChanges {
   public:
     Result<ItemBasics> basics(const std::string& path) override;
     Status setPermissions(const std::string& path, mode_t mode) override;
+    Status setGroup(const std::string& path, const std::string& group) override;
+    Result<std::string> aclText(const std::string& path, bool defaultAcl) override;
+    Status changeAcl(const std::string& path, const AclEdit& edit) override;
     Result<std::optional<bool>> userImmutable(const std::string& path) override;
     Status setUserImmutable(const std::string& path, bool locked) override;
     Result<std::string> resolveLinks(const std::string& path) override;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "basalt/shell_quoting.h"
 
@@ -73,6 +74,50 @@ std::string typed(const std::string& word) {
     return plain ? word : basalt::shellQuoted(word);
 }
 
+std::string joined(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const auto& entry : entries)
+        text += (text.empty() ? "" : ",") + entry;
+    return text;
+}
+
+QString aclWords(const platform::AclEdit& edit) {
+    QString what;
+    if (edit.replace) {
+        what = edit.replace->empty() ? QCoreApplication::translate("change", "remove every entry")
+                                     : QCoreApplication::translate("change", "set it to %1")
+                                           .arg(QString::fromStdString(*edit.replace));
+    } else {
+        QStringList parts;
+        if (!edit.modify.empty())
+            parts << QCoreApplication::translate("change", "give %1")
+                         .arg(QString::fromStdString(joined(edit.modify)));
+        if (!edit.remove.empty())
+            parts << QCoreApplication::translate("change", "remove %1")
+                         .arg(QString::fromStdString(joined(edit.remove)));
+        what = parts.join(u"; "_s);
+    }
+    return edit.defaultAcl
+               ? QCoreApplication::translate("change", "Change what new items inside get: %1")
+                     .arg(what)
+               : QCoreApplication::translate("change", "Change the access list: %1").arg(what);
+}
+
+std::vector<std::string> aclCommands(const platform::AclEdit& edit, const std::string& item) {
+    const std::string setfacl = edit.defaultAcl ? "setfacl -d " : "setfacl ";
+    if (edit.replace) {
+        if (edit.replace->empty())
+            return {edit.defaultAcl ? "setfacl -k " + item : "setfacl -b " + item};
+        return {setfacl + "--set " + typed(*edit.replace) + " " + item};
+    }
+    std::vector<std::string> lines;
+    if (!edit.modify.empty())
+        lines.push_back(setfacl + "-m " + typed(joined(edit.modify)) + " " + item);
+    if (!edit.remove.empty())
+        lines.push_back(setfacl + "-x " + typed(joined(edit.remove)) + " " + item);
+    return lines;
+}
+
 }  // namespace
 
 Change Change::about(Kind kind, std::string path, std::optional<platform::ItemIdentity> identity) {
@@ -95,6 +140,20 @@ Change Change::owner(std::string path, std::optional<platform::ItemIdentity> ide
                      std::string name) {
     Change change = about(Kind::owner, std::move(path), identity);
     change.account = std::move(name);
+    return change;
+}
+
+Change Change::group(std::string path, std::optional<platform::ItemIdentity> identity,
+                     std::string name) {
+    Change change = about(Kind::group, std::move(path), identity);
+    change.groupName = std::move(name);
+    return change;
+}
+
+Change Change::accessList(std::string path, std::optional<platform::ItemIdentity> identity,
+                          platform::AclEdit edit) {
+    Change change = about(Kind::accessList, std::move(path), identity);
+    change.acl = std::move(edit);
     return change;
 }
 
@@ -131,6 +190,11 @@ QString Change::words() const {
         case Kind::owner:
             return QCoreApplication::translate("change", "Give the item to %1")
                 .arg(QString::fromStdString(account));
+        case Kind::group:
+            return QCoreApplication::translate("change", "Give the item to the group %1")
+                .arg(QString::fromStdString(groupName));
+        case Kind::accessList:
+            return aclWords(acl);
         case Kind::lock:
             return locked ? QCoreApplication::translate("change", "Lock the item")
                           : QCoreApplication::translate("change", "Unlock the item");
@@ -152,6 +216,10 @@ QString Change::undoTitle() const {
             return QCoreApplication::translate("change", "Undo Permission Change");
         case Kind::owner:
             return QCoreApplication::translate("change", "Undo Owner Change");
+        case Kind::group:
+            return QCoreApplication::translate("change", "Undo Group Change");
+        case Kind::accessList:
+            return QCoreApplication::translate("change", "Undo Access List Change");
         case Kind::lock:
             return locked ? QCoreApplication::translate("change", "Undo Lock")
                           : QCoreApplication::translate("change", "Undo Unlock");
@@ -173,6 +241,10 @@ std::vector<std::string> Change::commands() const {
             return {"chmod " + chmodClauses(setBits, clearBits) + " " + item};
         case Kind::owner:
             return {"sudo chown " + typed(account) + " " + item};
+        case Kind::group:
+            return {"chgrp " + typed(groupName) + " " + item};
+        case Kind::accessList:
+            return aclCommands(acl, item);
         case Kind::lock:
             return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
         case Kind::reset: {
@@ -198,6 +270,8 @@ std::vector<std::string> Change::commands() const {
 std::optional<std::vector<std::string>> Change::helperCommand() const {
     switch (kind) {
         case Kind::mode:
+        case Kind::group:
+        case Kind::accessList:
             return std::nullopt;
         case Kind::owner:
             return std::vector<std::string>{"owner", "-username", account};

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "platform/item.h"
+#include "platform/item_changes.h"
 
 namespace gw::controller {
 
@@ -17,7 +18,7 @@ namespace gw::controller {
 // runs it, the undo history keeps how to take it back. It names the item by
 // path and by the inode the window showed, so nothing else is acted on.
 struct Change {
-    enum class Kind { mode, owner, lock, reset, restore };
+    enum class Kind { mode, owner, group, lock, accessList, reset, restore };
 
     struct ResetOptions {
         bool deep = false;  // the item and everything inside it
@@ -35,7 +36,9 @@ struct Change {
     mode_t clearBits = 0;
     // owner: the new owner; reset: the account items are given to.
     std::string account;
-    bool locked = false;  // lock: locked (true) or unlocked
+    std::string groupName;  // group: the new owning group
+    platform::AclEdit acl;  // accessList: the edit, as setfacl takes it
+    bool locked = false;    // lock: locked (true) or unlocked
     ResetOptions reset;
     // restore: the snapshot put back, and whether the change it took was
     // made as administrator (the restore then needs the same rights).
@@ -46,8 +49,12 @@ struct Change {
                            mode_t set, mode_t clear);
     static Change owner(std::string path, std::optional<platform::ItemIdentity> identity,
                         std::string name);
+    static Change group(std::string path, std::optional<platform::ItemIdentity> identity,
+                        std::string name);
     static Change lock(std::string path, std::optional<platform::ItemIdentity> identity,
                        bool locked);
+    static Change accessList(std::string path, std::optional<platform::ItemIdentity> identity,
+                             platform::AclEdit edit);
     static Change resetTo(std::string path, std::optional<platform::ItemIdentity> identity,
                           std::string account, ResetOptions options);
     static Change restore(std::string path, std::optional<platform::ItemIdentity> identity,

@@ -91,7 +91,10 @@ ChangeRoute ChangeRunner::routeFor(const Change& change) {
     using Kind = Change::Kind;
     switch (change.kind) {
         case Kind::mode:
-            // The owner may; nobody is asked for more.
+        case Kind::group:
+        case Kind::accessList:
+            // The owner may (a group the owner is in, for the group); nobody
+            // is asked for more.
             return {.ownRights = true, .inWindow = true};
         case Kind::lock:
             // Only root may change the lock on Linux, but root may be the
@@ -139,9 +142,15 @@ bool ChangeRunner::run(const Change& change, Options options) {
     // a snapshot, for a reset; here, as the value it had, for a single fact.
     snapshot_ = change.kind == Change::Kind::reset ? platform_.newSnapshotName() : std::string();
     before_.reset();
-    if (change.kind == Change::Kind::mode || change.kind == Change::Kind::owner) {
+    aclBefore_.reset();
+    if (change.kind == Change::Kind::mode || change.kind == Change::Kind::owner ||
+        change.kind == Change::Kind::group) {
         if (auto basics = changes_.basics(change.path))
             before_ = *basics;
+    }
+    if (change.kind == Change::Kind::accessList) {
+        if (auto text = changes_.aclText(change.path, change.acl.defaultAcl))
+            aclBefore_ = *text;
     }
     if (routeFor(change).inWindow) {
         runInWindow(allowEscalation);
@@ -190,8 +199,12 @@ void ChangeRunner::runInWindow(bool allowEscalation) {
         return;
     }
     const mode_t before = before_ ? before_->mode : 0;
-    if (const auto set = changes_.setPermissions(change.path, change.modeFrom(before));
-        set.failed()) {
+    const auto set = change.kind == Change::Kind::group
+                         ? changes_.setGroup(change.path, change.groupName)
+                     : change.kind == Change::Kind::accessList
+                         ? changes_.changeAcl(change.path, change.acl)
+                         : changes_.setPermissions(change.path, change.modeFrom(before));
+    if (set.failed()) {
         finish({.result = ChangeOutcome::Result::failed, .reason = describe(set.error())});
         return;
     }
@@ -335,6 +348,16 @@ std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
         case Change::Kind::owner:
             if (before_)
                 return Change::owner(change.path, change.identity, std::to_string(before_->owner));
+            return std::nullopt;
+        case Change::Kind::group:
+            if (before_)
+                return Change::group(change.path, change.identity, std::to_string(before_->group));
+            return std::nullopt;
+        case Change::Kind::accessList:
+            if (aclBefore_)
+                return Change::accessList(
+                    change.path, change.identity,
+                    {.defaultAcl = change.acl.defaultAcl, .replace = *aclBefore_});
             return std::nullopt;
         case Change::Kind::lock:
             return Change::lock(change.path, change.identity, !change.locked);

@@ -130,6 +130,7 @@ class ChangeRunner : public QObject {
     bool undoable_ = true;
     std::string snapshot_;
     std::optional<platform::ItemBasics> before_;
+    std::optional<std::string> aclBefore_;
     bool offerNewLocation_ = true;
     bool walking_ = false;
     std::shared_ptr<std::atomic<bool>> cancelled_;

@@ -39,6 +39,17 @@ class ScriptedChanges final : public platform::ItemChanges {
         calls.push_back("chmod " + std::to_string(mode) + " " + path);
         return outcome();
     }
+    platform::Status setGroup(const std::string& path, const std::string& group) override {
+        calls.push_back("chgrp " + group + " " + path);
+        return outcome();
+    }
+    platform::Result<std::string> aclText(const std::string&, bool defaultAcl) override {
+        return std::string(defaultAcl ? "" : "u::rw-,u:alice:r--,g::r--,m::r--,o::---");
+    }
+    platform::Status changeAcl(const std::string& path, const platform::AclEdit& edit) override {
+        calls.push_back("setfacl " + path + (edit.replace ? " --set " + *edit.replace : ""));
+        return outcome();
+    }
     platform::Result<std::optional<bool>> userImmutable(const std::string&) override {
         return std::optional<bool>(false);
     }
@@ -91,6 +102,11 @@ std::vector<Row> rows() {
     const Change backToOwner = Change::owner(kPath, std::nullopt, "1000");
     const Change restoreOwn = Change::restore(kPath, std::nullopt, kSnapshot, false);
     const Change restoreElevated = Change::restore(kPath, std::nullopt, kSnapshot, true);
+    const Change group = Change::group(kPath, std::nullopt, "staff");
+    const Change backToGroup = Change::group(kPath, std::nullopt, "1000");
+    const Change acl = Change::accessList(kPath, std::nullopt, {.modify = {"u:bob:rw-"}});
+    const Change backToAcl = Change::accessList(
+        kPath, std::nullopt, {.replace = "u::rw-,u:alice:r--,g::r--,m::r--,o::---"});
     return {
         {.name = "mode, own rights", .change = mode, .undo = backToMode},
         {.name = "mode, refused: nobody to ask",
@@ -100,6 +116,18 @@ std::vector<Row> rows() {
          .reason = eperm},
         {.name = "mode, did not hold",
          .change = mode,
+         .holds = false,
+         .result = Result::failed,
+         .reason = u"The change did not hold: it is still 644"_s},
+        {.name = "group, own rights", .change = group, .undo = backToGroup},
+        {.name = "group, refused: nobody to ask",
+         .change = group,
+         .refusal = EPERM,
+         .result = Result::failed,
+         .reason = eperm},
+        {.name = "access list, own rights", .change = acl, .undo = backToAcl},
+        {.name = "access list, did not hold",
+         .change = acl,
          .holds = false,
          .result = Result::failed,
          .reason = u"The change did not hold: it is still 644"_s},
@@ -358,6 +386,11 @@ class ChangeRunnerTest : public QObject {
         add("lock", 4, u"Lock the item"_s, u"sudo chattr +i '/a b'"_s);
         add("deep reset", 5, u"Reset the folder and everything inside it to plain defaults"_s,
             u"chattr -R -i '/a b'"_s);
+        add("group", 6, u"Give the item to the group staff"_s, u"chgrp staff '/a b'"_s);
+        add("access list", 7, u"Change the access list: give u:alice:rw-; remove g:staff"_s,
+            u"setfacl -m u:alice:rw- '/a b'"_s);
+        add("no more defaults", 8, u"Change what new items inside get: remove every entry"_s,
+            u"setfacl -k '/a b'"_s);
     }
 
     void aChangeSaysWhatItDoes() {
@@ -372,6 +405,10 @@ class ChangeRunnerTest : public QObject {
             Change::owner(path, std::nullopt, "nobody"),
             Change::lock(path, std::nullopt, true),
             Change::resetTo(path, std::nullopt, "u", {.deep = true}),
+            Change::group(path, std::nullopt, "staff"),
+            Change::accessList(path, std::nullopt,
+                               {.modify = {"u:alice:rw-"}, .remove = {"g:staff"}}),
+            Change::accessList(path, std::nullopt, {.defaultAcl = true, .replace = ""}),
         };
         const Change& change = changes[static_cast<size_t>(which)];
         QCOMPARE(change.words(), words);

@@ -48,6 +48,16 @@ class LockRefusingChanges final : public gw::platform::ItemChanges {
     gw::platform::Status setPermissions(const std::string& path, mode_t mode) override {
         return real_.setPermissions(path, mode);
     }
+    gw::platform::Status setGroup(const std::string& path, const std::string& group) override {
+        return real_.setGroup(path, group);
+    }
+    gw::platform::Result<std::string> aclText(const std::string& path, bool defaultAcl) override {
+        return real_.aclText(path, defaultAcl);
+    }
+    gw::platform::Status changeAcl(const std::string& path,
+                                   const gw::platform::AclEdit& edit) override {
+        return real_.changeAcl(path, edit);
+    }
     gw::platform::Result<std::optional<bool>> userImmutable(const std::string& path) override {
         return real_.userImmutable(path);
     }
