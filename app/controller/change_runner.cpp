@@ -224,25 +224,7 @@ void ChangeRunner::runHelper(bool allowEscalation) {
     if (walking_)
         argv.insert(std::find(argv.begin(), argv.end(), "-deep") + 1, "-progress");
     log(u"Running Helper (unauthorized)"_s);
-    QPointer<ChangeRunner> self(this);
-    const auto line = [self, cancelled = cancelled_,
-                       unrecorded = unrecorded_](std::string_view text) {
-        if (text.substr(0, 22) == "Not recorded for undo:")
-            unrecorded->store(true);
-        if (const auto counts = parseProgressLine(text)) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, counts]() {
-                    if (self && self->walking_) {
-                        self->done_ = counts->first;
-                        self->total_ = counts->second;
-                        Q_EMIT self->counted(counts->first, counts->second);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-        return !cancelled->load();
-    };
+    const auto line = lineListener();
     runInBackground(
         this,
         [run = platform_.runChild, argv, line]() {
@@ -281,13 +263,40 @@ void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allow
     runHelperWithAuthorization(offerNewLocation_);
 }
 
+std::function<bool(std::string_view)> ChangeRunner::lineListener() {
+    QPointer<ChangeRunner> self(this);
+    return [self, cancelled = cancelled_, unrecorded = unrecorded_](std::string_view text) {
+        if (text.substr(0, 22) == "Not recorded for undo:")
+            unrecorded->store(true);
+        if (const auto counts = parseProgressLine(text)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, counts]() {
+                    if (self && self->walking_) {
+                        self->done_ = counts->first;
+                        self->total_ = counts->second;
+                        Q_EMIT self->counted(counts->first, counts->second);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return !cancelled->load();
+    };
+}
+
 void ChangeRunner::runHelperWithAuthorization(bool offerNewLocation) {
-    walking_ = false;  // the administrator's run reports nothing until it ends
+    std::vector<std::string> arguments = helperArguments(true);
+    // A walk says how far it has come behind the prompt too, and stops when
+    // the user stops listening.
+    walking_ = current_->reachesInside();
+    if (walking_)
+        arguments.insert(std::find(arguments.begin(), arguments.end(), "-deep") + 1, "-progress");
     log(u"Running Helper (requesting authorization)"_s);
     runInBackground(
         this,
-        [run = platform_.runAsAdministrator, helper = helper_, arguments = helperArguments(true),
-         prompt = routeFor(*current_).prompt]() { return run(helper, arguments, prompt); },
+        [run = platform_.runAsAdministrator, helper = helper_, arguments,
+         prompt = routeFor(*current_).prompt,
+         line = lineListener()]() { return run(helper, arguments, prompt, line); },
         [this, offerNewLocation](const basalt::ScriptOutcome& outcome) {
             authorizationFinished(outcome, offerNewLocation);
         });
@@ -296,6 +305,16 @@ void ChangeRunner::runHelperWithAuthorization(bool offerNewLocation) {
 void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
                                          bool offerNewLocation) {
     using basalt::ElevationResult;
+    if (cancelled_->load() && outcome.kind != ElevationResult::succeeded &&
+        outcome.kind != ElevationResult::cancelled) {
+        log(u"Stopped by the user"_s);
+        finish({.result = ChangeOutcome::Result::stopped,
+                .administrator = outcome,
+                .elevated = true,
+                .done = done_,
+                .total = total_});
+        return;
+    }
     ChangeOutcome result{.administrator = outcome, .elevated = true};
     const QString message = outcome.errorMessage.value_or(QString());
     switch (outcome.kind) {

@@ -65,9 +65,9 @@ class ChangeRunner : public QObject {
         std::function<platform::ChildOutcome(const std::vector<std::string>& argv,
                                              const platform::ChildOptions& options)>
             runChild;
-        std::function<basalt::ScriptOutcome(const std::string& helper,
-                                            const std::vector<std::string>& arguments,
-                                            const char* prompt)>
+        std::function<basalt::ScriptOutcome(
+            const std::string& helper, const std::vector<std::string>& arguments,
+            const char* prompt, const std::function<bool(std::string_view)>& outputLine)>
             runAsAdministrator;
         std::function<std::string()> newSnapshotName;
     };
@@ -121,6 +121,9 @@ class ChangeRunner : public QObject {
     std::optional<Change> undoChange(bool elevated = false) const;
     std::vector<std::string> helperArguments(bool record) const;
     void log(const QString& text) const;
+    // Hears the helper's lines on the thread that waits for it: progress,
+    // and whether it could record; false once the user has stopped it.
+    std::function<bool(std::string_view)> lineListener();
 
     platform::ItemChanges& changes_;
     std::string helper_;

@@ -8,9 +8,9 @@
 
 namespace gw::controller {
 
-basalt::ScriptOutcome runHelperAsAdministrator(const std::string& helper,
-                                               const std::vector<std::string>& arguments,
-                                               const char* prompt) {
+basalt::ScriptOutcome runHelperAsAdministrator(
+    const std::string& helper, const std::vector<std::string>& arguments, const char* prompt,
+    const std::function<bool(std::string_view line)>& outputLine) {
     // Every word is quoted, the user name and options too.
     std::string command = basalt::shellEscapedPath(platform::withFoldersResolved(helper));
     for (const auto& argument : arguments) {
@@ -27,7 +27,7 @@ basalt::ScriptOutcome runHelperAsAdministrator(const std::string& helper,
             QCoreApplication::translate("elevated_helper", "Failed to begin Authorization");
         return outcome;
     }
-    return basalt::runShellScript(*statement);
+    return basalt::runShellScript(*statement, outputLine);
 }
 
 std::vector<std::string> itemArguments(const std::string& path,

@@ -169,7 +169,8 @@ ScriptOutcome notStarted(QString message, ElevationResult kind = ElevationResult
 
 }  // namespace
 
-ScriptOutcome runShellScript(const ShellScriptStatement& statement) {
+ScriptOutcome runShellScript(const ShellScriptStatement& statement,
+                             const std::function<bool(std::string_view line)>& outputLine) {
     auto words = splitQuotedWords(statement.command);
     if (!words || words->empty() || words->front().empty() || words->front().front() != '/') {
         return notStarted(QCoreApplication::translate(
@@ -198,7 +199,7 @@ ScriptOutcome runShellScript(const ShellScriptStatement& statement) {
             words->insert(words->begin(), program);
         }
     }
-    auto child = gw::platform::runChild(*words);
+    auto child = gw::platform::runChild(*words, {.outputLine = outputLine});
 
     if (child.startError) {
         return notStarted(

@@ -60,8 +60,12 @@ struct ScriptOutcome {
 // (error -128) and 127 when the user is not authorized or no agent can ask
 // (its message); the programs run this way never exit 126 or 127, so any
 // other failure carries the program's exit status and standard error (else
-// standard output). Blocks until the command ends.
-ScriptOutcome runShellScript(const ShellScriptStatement& statement);
+// standard output). Blocks until the command ends. `outputLine` hears each
+// line of the program's standard output as it comes; answering false
+// closes the pipe, so the program learns nobody listens any more.
+ScriptOutcome runShellScript(
+    const ShellScriptStatement& statement,
+    const std::function<bool(std::string_view line)>& outputLine = nullptr);
 
 // "/usr/bin/pkexec" unless replaced: by absolute path, never found through
 // the user's PATH. Tests run a substitute that records what it was given,

@@ -3,8 +3,10 @@
 // undo, and Cancel in the middle of a walk.
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -217,6 +219,18 @@ basalt::ScriptOutcome elevationOutcome(Elevation kind) {
     return outcome;
 }
 
+// Progress lines as Vosker writes them, until the reader stops listening
+// (false) or ten seconds pass (true: it was never stopped).
+bool streamUntilStopped(const std::function<bool(std::string_view)>& outputLine) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int done = 1; std::chrono::steady_clock::now() < deadline; ++done) {
+        if (!outputLine("progress " + std::to_string(done) + " 1000"))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Runs the scripted system and records what the road asked of it. The
 // records are written on the pool thread before the outcome is handed back.
 struct ScriptedSystem {
@@ -227,42 +241,36 @@ struct ScriptedSystem {
     int helperStatus = 0;
     std::string helperOutput;
     std::optional<Elevation> prompt;
-    // A walk's progress lines, streamed until the reader stops listening.
+    // A walk's progress lines, streamed until the reader stops listening:
+    // by the user's run, or behind the prompt.
     bool walk = false;
+    bool walkBehindThePrompt = false;
 
     ChangeRunner::Platform platform() {
-        return {
-            .runChild =
-                [this](const std::vector<std::string>& argv,
-                       const platform::ChildOptions& options) {
-                    children.push_back(argv);
-                    platform::ChildOutcome outcome;
-                    outcome.exitStatus = helperStatus;
-                    outcome.output = helperOutput;
-                    if (!helperOutput.empty() && options.outputLine)
-                        options.outputLine(helperOutput.substr(0, helperOutput.find('\n')));
-                    if (walk) {
-                        const auto deadline =
-                            std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                        for (int done = 1; std::chrono::steady_clock::now() < deadline; ++done) {
-                            if (!options.outputLine("progress " + std::to_string(done) + " 1000")) {
-                                outcome.exitStatus = 1;  // Vosker: stopped before the end
-                                break;
-                            }
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        }
-                    }
-                    return outcome;
-                },
-            .runAsAdministrator =
-                [this](const std::string& helper, const std::vector<std::string>& arguments,
-                       const char*) {
-                    std::vector<std::string> line{helper};
-                    line.insert(line.end(), arguments.begin(), arguments.end());
-                    prompts.push_back(line);
-                    return elevationOutcome(prompt.value_or(Elevation::notStarted));
-                },
-            .newSnapshotName = [] { return kSnapshot; }};
+        return {.runChild =
+                    [this](const std::vector<std::string>& argv,
+                           const platform::ChildOptions& options) {
+                        children.push_back(argv);
+                        platform::ChildOutcome outcome;
+                        outcome.exitStatus = helperStatus;
+                        outcome.output = helperOutput;
+                        if (!helperOutput.empty() && options.outputLine)
+                            options.outputLine(helperOutput.substr(0, helperOutput.find('\n')));
+                        if (walk && !streamUntilStopped(options.outputLine))
+                            outcome.exitStatus = 1;  // Vosker: stopped before the end
+                        return outcome;
+                    },
+                .runAsAdministrator =
+                    [this](const std::string& helper, const std::vector<std::string>& arguments,
+                           const char*, const std::function<bool(std::string_view)>& outputLine) {
+                        std::vector<std::string> line{helper};
+                        line.insert(line.end(), arguments.begin(), arguments.end());
+                        prompts.push_back(line);
+                        if (walkBehindThePrompt && !streamUntilStopped(outputLine))
+                            return elevationOutcome(Elevation::failed);
+                        return elevationOutcome(prompt.value_or(Elevation::notStarted));
+                    },
+                .newSnapshotName = [] { return kSnapshot; }};
     }
 };
 
@@ -327,11 +335,22 @@ class ChangeRunnerTest : public QObject {
         }
     }
 
-    // Cancel in the middle of a walk: the helper stops between two entries,
-    // the outcome says how far it came, and nothing is offered for undo.
+    // Cancel in the middle of a walk, with the user's rights or behind the
+    // prompt: the helper stops between two entries, the outcome says how far
+    // it came, and nothing is offered for undo.
+    void cancelStopsAWalk_data() {
+        QTest::addColumn<bool>("elevated");
+        QTest::newRow("the user's run") << false;
+        QTest::newRow("behind the prompt") << true;
+    }
+
     void cancelStopsAWalk() {
+        QFETCH(bool, elevated);
         ScriptedSystem system;
-        system.walk = true;
+        system.walk = !elevated;
+        system.walkBehindThePrompt = elevated;
+        system.helperStatus = elevated ? 1 : 0;
+        system.prompt = Elevation::succeeded;
         ChangeRunner runner(system.changes, "/bin/true", system.platform(), system.history);
         connect(&runner, &ChangeRunner::counted, &runner, [&runner](quint64 done, quint64) {
             if (done >= 3)
@@ -339,11 +358,12 @@ class ChangeRunnerTest : public QObject {
         });
         const ChangeOutcome outcome = runToTheEnd(runner, resetChange(true));
         QCOMPARE(outcome.result, Result::stopped);
+        QCOMPARE(outcome.elevated, elevated);
         QCOMPARE(outcome.total, 1000U);
         QVERIFY(outcome.done >= 3 && outcome.done < 1000);
-        QVERIFY(system.prompts.empty());
+        QCOMPARE(system.prompts.size(), elevated ? 1U : 0U);
         QVERIFY(system.history.entries().empty());
-        const auto& line = system.children.front();
+        const auto& line = elevated ? system.prompts.front() : system.children.front();
         QVERIFY(std::find(line.begin(), line.end(), "-progress") != line.end());
     }
 

@@ -250,6 +250,28 @@ class ResetFlowTest : public QObject {
         QVERIFY(elevation.receivedCommands().empty());
     }
 
+    // Behind the prompt a walk says how far it has come too.
+    void anAdministratorsWalkShowsHowFarItCame() {
+        const std::string top = sandbox_->folder("root's tree", 0700);
+        for (int i = 0; i < 50; ++i)
+            sandbox_->file("root's tree/f" + std::to_string(i), "x", 0600);
+        SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
+        auto controller = makeController(helper_);
+        controller->loadFile(top);
+        controller->setResetNestedItems(true);
+        auto log = progressLog(*controller);
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(controller->progressState(), controllerProgressState::complete);
+        QVERIFY(showed(*log, {u"First attempt failed"_s, u"51 of 51"_s}));
+        QCOMPARE(controller->progressFraction(), std::optional<double>(1.0));
+        QCOMPARE(gw::test::ownerOf(sandbox_->path("root's tree/f49")), kNobody);
+        const auto commands = elevation.receivedCommands();
+        QCOMPARE(commands.size(), 1U);
+        QVERIFY(std::find(commands.front().begin(), commands.front().end(), "-progress") !=
+                commands.front().end());
+    }
+
     void escalationSucceeds() {
         const std::string path = sandbox_->file("root's file", "x", 0600);
         SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
