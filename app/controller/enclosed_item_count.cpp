@@ -15,10 +15,9 @@ void EnclosedItemCount::count(const std::optional<std::string>& folder) {
     }
     if (!folder)
         return;
-    const std::string path = *folder;
     runInBackground(
-        this, [path]() { return platform::countTreeEntries(path, kLimit); },
-        [this, path](std::optional<uint64_t> counted) {
+        this, [path = *folder]() { return platform::countTreeEntries(path, kLimit); },
+        [this, path = *folder](std::optional<uint64_t> counted) {
             if (folder_ == path && counted) {
                 value_ = *counted;
                 Q_EMIT changed();
