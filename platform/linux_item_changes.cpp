@@ -38,11 +38,28 @@ struct Acl {
     explicit Acl(acl_t value = nullptr) : acl(value) {}
     Acl(const Acl&) = delete;
     Acl& operator=(const Acl&) = delete;
-    ~Acl() {
+    ~Acl() { reset(nullptr); }
+    void reset(acl_t value) {
         if (acl)
             acl_free(acl);
+        acl = value;
     }
 };
+
+// Each entry of `acl` with its tag, in order, until `visit` answers false;
+// false when it did.
+template <class Visit>
+bool eachEntry(acl_t acl, Visit visit) {
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; acl && acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_get_tag_type(entry, &tag);
+        if (!visit(entry, tag))
+            return false;
+    }
+    return true;
+}
 
 // The item's list, through its descriptor: never a path that could have
 // been swapped since the item was opened.
@@ -83,24 +100,24 @@ acl_entry_t sameEntry(acl_t acl, acl_entry_t like) {
         wantedId = wanted == ACL_USER ? *static_cast<uid_t*>(id) : *static_cast<gid_t*>(id);
         acl_free(id);
     }
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        acl_get_tag_type(entry, &tag);
+    acl_entry_t found = nullptr;
+    eachEntry(acl, [&](acl_entry_t entry, acl_tag_t tag) {
         if (tag != wanted)
-            continue;
-        if (!named)
-            return entry;
-        void* id = acl_get_qualifier(entry);
-        const unsigned long have =
-            !id ? ~0UL : (tag == ACL_USER ? *static_cast<uid_t*>(id) : *static_cast<gid_t*>(id));
-        if (id)
-            acl_free(id);
-        if (have == wantedId)
-            return entry;
-    }
-    return nullptr;
+            return true;
+        if (named) {
+            void* id = acl_get_qualifier(entry);
+            const unsigned long have =
+                !id ? ~0UL
+                    : (tag == ACL_USER ? *static_cast<uid_t*>(id) : *static_cast<gid_t*>(id));
+            if (id)
+                acl_free(id);
+            if (have != wantedId)
+                return true;
+        }
+        found = entry;
+        return false;
+    });
+    return found;
 }
 
 // Entries as setfacl takes them; a removal names no rights, so none are
@@ -123,16 +140,13 @@ Status unreadableEntry(const std::string& text) {
 acl_t baseOfAccessList(const Item& item) {
     Acl access(readAcl(item, false));
     acl_t base = acl_init(3);
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; access.acl && acl_get_entry(access.acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        acl_get_tag_type(entry, &tag);
+    eachEntry(access.acl, [&](acl_entry_t entry, acl_tag_t tag) {
         acl_entry_t copy = nullptr;
         if ((tag == ACL_USER_OBJ || tag == ACL_GROUP_OBJ || tag == ACL_OTHER) &&
             acl_create_entry(&base, &copy) == 0)
             acl_copy_entry(copy, entry);
-    }
+        return true;
+    });
     return base;
 }
 
@@ -226,43 +240,39 @@ Status LinuxItemChanges::changeAcl(const std::string& path, const AclEdit& edit)
         return edit.replace ? unreadableEntry(*edit.replace) : SysError::fromErrno(errno);
     }
     if (!edit.replace && edit.defaultAcl && acl_entries(acl.acl) == 0) {
-        acl_free(acl.acl);
-        acl.acl = baseOfAccessList(*item);
+        acl.reset(baseOfAccessList(*item));
     }
     bool maskGiven = static_cast<bool>(edit.replace);
     for (const auto& text : edit.modify) {
         const auto parsed = parsedEntries(text, false);
         if (!parsed)
             return unreadableEntry(text);
-        acl_entry_t entry = nullptr;
-        for (int which = ACL_FIRST_ENTRY; acl_get_entry(parsed->acl, which, &entry) == 1;
-             which = ACL_NEXT_ENTRY) {
-            acl_tag_t tag = ACL_UNDEFINED_TAG;
-            acl_get_tag_type(entry, &tag);
+        const bool added = eachEntry(parsed->acl, [&](acl_entry_t entry, acl_tag_t tag) {
             maskGiven = maskGiven || tag == ACL_MASK;
             acl_entry_t target = sameEntry(acl.acl, entry);
             if (!target && acl_create_entry(&acl.acl, &target) != 0)
-                return SysError::fromErrno(errno);
+                return false;
             acl_copy_entry(target, entry);
-        }
+            return true;
+        });
+        if (!added)
+            return SysError::fromErrno(errno);
     }
     for (const auto& text : edit.remove) {
         const auto parsed = parsedEntries(text, true);
         if (!parsed)
             return unreadableEntry(text);
-        acl_entry_t entry = nullptr;
-        for (int which = ACL_FIRST_ENTRY; acl_get_entry(parsed->acl, which, &entry) == 1;
-             which = ACL_NEXT_ENTRY) {
-            acl_tag_t tag = ACL_UNDEFINED_TAG;
-            acl_get_tag_type(entry, &tag);
+        // The owner, the owning group and others always have an entry.
+        const bool named = eachEntry(parsed->acl, [&](acl_entry_t entry, acl_tag_t tag) {
             if (tag != ACL_USER && tag != ACL_GROUP)
-                return SysError::withText("\"" + text +
-                                              "\" can't be removed: only named "
-                                              "entries can",
-                                          EINVAL);
+                return false;
             if (acl_entry_t found = sameEntry(acl.acl, entry))
                 acl_delete_entry(acl.acl, found);
-        }
+            return true;
+        });
+        if (!named)
+            return SysError::withText("\"" + text + "\" can't be removed: only named entries can",
+                                      EINVAL);
     }
     if (!maskGiven && acl_calc_mask(&acl.acl) != 0) {
         return SysError::fromErrno(errno);
