@@ -1,6 +1,7 @@
 // The controller's own cost: loading an item (record plus monitor) against
-// building the record alone, and a whole reset round trip through the
-// controller against running Vosker directly.
+// building the record alone, a whole reset round trip through the
+// controller against running Vosker directly, and a bit flipped and taken
+// back on the road every change travels against chmod run twice.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     std::printf("load, record + monitor %8.1f us/item  (%.2fx)\n", load, load / recordOnly);
 
     constexpr int kResets = 30;
-    std::vector<double> direct, throughController;
+    std::vector<double> direct, recorded, throughController;
     const std::string& item = paths.back();
     for (int i = 0; i < kResets; ++i) {
         ::chmod(item.c_str(), 0600);
@@ -100,6 +101,15 @@ int main(int argc, char** argv) {
         bench::runQuietly(
             {VOSKER_PATH, "reset", "-username", inspection.loginName().toStdString(), item});
         direct.push_back(microsecondsSince(start));
+
+        // The same as the controller asks for: recorded for undo, on the inode shown.
+        ::chmod(item.c_str(), 0600);
+        start = Clock::now();
+        bench::runQuietly(
+            {VOSKER_PATH, "reset", "-username", inspection.loginName().toStdString(), "-snapshot",
+             "bench-" + std::to_string(::getpid()) + "-" + std::to_string(i), "-identity",
+             gw::platform::identityText(*controller.info().identity), item});
+        recorded.push_back(microsecondsSince(start));
 
         ::chmod(item.c_str(), 0600);
         controller.progressDonePressed();
@@ -110,10 +120,37 @@ int main(int argc, char** argv) {
         }
         throughController.push_back(microsecondsSince(start));
     }
-    const double directMedian = median(direct) / 1000.0;
+    const double directMedian = median(direct) / 1000.0;  // without a record
     const double controllerMedian = median(throughController) / 1000.0;
     std::printf("reset, Vosker directly %8.2f ms (median of %d)\n", directMedian, kResets);
-    std::printf("reset, via controller  %8.2f ms (median of %d, %.2fx)\n", controllerMedian,
-                kResets, controllerMedian / directMedian);
+    const double recordedMedian = median(recorded) / 1000.0;
+    std::printf("reset, Vosker recorded %8.2f ms (median of %d)\n", recordedMedian, kResets);
+    std::printf("reset, via controller  %8.2f ms (median of %d, %.2fx the recorded one)\n",
+                controllerMedian, kResets, controllerMedian / recordedMedian);
+
+    // A flip and its undo: recorded, made, read back, kept in the history,
+    // taken back and the record read again.
+    constexpr int kFlips = 200;
+    std::vector<double> tool, road;
+    ::chmod(item.c_str(), 0640);
+    controller.loadFile(item);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < kFlips; ++i) {
+        start = Clock::now();
+        bench::runQuietly({"chmod", "g+w", item});
+        bench::runQuietly({"chmod", "g-w", item});
+        tool.push_back(microsecondsSince(start));
+
+        start = Clock::now();
+        controller.manuallyTogglePermission(2U << 3);
+        controller.undoReset();
+        road.push_back(microsecondsSince(start));
+        QCoreApplication::processEvents();
+    }
+    const double toolMedian = median(tool);
+    const double roadMedian = median(road);
+    std::printf("flip + back, chmod x2  %8.1f us (median of %d)\n", toolMedian, kFlips);
+    std::printf("flip + undo, the road  %8.1f us (median of %d, %.2fx)\n", roadMedian, kFlips,
+                roadMedian / toolMedian);
     return 0;
 }

@@ -340,7 +340,9 @@ Status LinuxItemFiles::setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid,
     if (rc != 0) {
         return SysError::fromErrno(errno);
     }
-    return {};
+    // A reset that did not hold (a disk that answers yes and keeps what it
+    // had) is a failure, not a success.
+    return changeHeld(item, uid, mode);
 }
 
 }  // namespace gw::platform

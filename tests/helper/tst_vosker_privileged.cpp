@@ -175,6 +175,8 @@ void VoskerPrivilegedTest::commandsActOnTheItem() {
 
 void VoskerPrivilegedTest::racerNeverReachesAnotherFile_data() {
     addCommandRows();
+    // Every command shares the body that opens the item: unlock too.
+    QTest::newRow("unlock") << QStringList{u"unlock"_s};
 }
 
 // Thousands of root runs against a folder that an ordinary user swaps for
