@@ -1,7 +1,10 @@
 #include "arguments.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <ostream>
 
+#include "output_text.h"
 #include "platform/path_text.h"
 
 namespace vosker {
@@ -14,30 +17,61 @@ PathCheck examinePath(const std::string& arg, bool verbose, gw::platform::ItemFi
     const auto reachable = files.checkReachable(arg);
     if (!reachable) {
         if (verbose) {
-            out << "Error: " << reachable.error().description << ": " << arg << '\n';
+            out << "Error: " << reachable.error().description << ": " << printable(arg) << '\n';
         }
         return PathCheck::Skipped;
     }
     if (!*reachable) {
         if (verbose) {
-            out << "Failed to reach the path: " << arg << '\n';
+            out << "Failed to reach the path: " << printable(arg) << '\n';
         }
         return PathCheck::Skipped;
     }
     const auto volume = files.isVolumeRoot(arg);
     if (!volume) {
         if (verbose) {
-            out << "Error: " << volume.error().description << ": " << arg << '\n';
+            out << "Error: " << volume.error().description << ": " << printable(arg) << '\n';
         }
         return PathCheck::Skipped;
     }
     return *volume ? PathCheck::VolumeRoot : PathCheck::Accepted;
 }
 
+// As root the same checks are made on the item the link-free opening gives,
+// never by path: a path through a link, or a name in a folder closed to
+// the user, tells root's lookup nothing it would not tell the opening.
+PathCheck examineOpened(const std::string& arg, bool verbose, gw::platform::ItemFiles& files,
+                        std::ostream& out) {
+    const auto item = files.open(arg);
+    // A link on the way is the command's to refuse, with its own sentence;
+    // the refusal says nothing of what lies behind the link.
+    if (!item && item.error().code == ELOOP) {
+        return PathCheck::Accepted;
+    }
+    if (!item) {
+        if (verbose) {
+            out << "Error: " << item.error().description << ": " << printable(arg) << '\n';
+        }
+        return PathCheck::Skipped;
+    }
+    return item->isMountRoot() ? PathCheck::VolumeRoot : PathCheck::Accepted;
+}
+
+bool hasParentStep(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (path.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings settings,
-                            gw::platform::ItemFiles& files, std::ostream& out) {
+                            gw::platform::ItemFiles& files, bool privileged, std::ostream& out) {
     ParseOutcome outcome;
     // "-identity" belongs to the path argument that follows it, whatever
     // becomes of that path.
@@ -80,10 +114,17 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
         } else if (arg == "-preserveACLs") {
             settings.preserveACLs = true;
         } else if (!arg.empty() && arg.front() == '/') {
-            const PathCheck check = examinePath(arg, settings.verbose, files, out);
+            if (privileged && hasParentStep(arg)) {
+                outcome.fatal = "The path \"" + printable(arg) +
+                                "\" holds \"..\": as administrator Grantwell acts only on the "
+                                "item a path names";
+                break;
+            }
+            const PathCheck check = privileged ? examineOpened(arg, settings.verbose, files, out)
+                                               : examinePath(arg, settings.verbose, files, out);
             if (check == PathCheck::VolumeRoot) {
                 outcome.fatal = "Grantwell will NOT reset the volume, \"" +
-                                gw::platform::lastPathComponent(arg) + "\"";
+                                printable(gw::platform::lastPathComponent(arg)) + "\"";
                 break;
             }
             if (check == PathCheck::Accepted) {
@@ -93,7 +134,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
         } else if (arg == settings.ownerName) {
             // The value of "-username" (or the login name) passes silently.
         } else {
-            out << "Unknown argument \"" << arg << "\"\n";
+            out << "Unknown argument \"" << printable(arg) << "\"\n";
         }
     }
     outcome.settings = std::move(settings);

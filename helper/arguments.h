@@ -17,8 +17,10 @@ struct ParseOutcome {
 };
 
 // Examines arguments 2 and on, in order, printing the per-argument lines.
-// `settings` comes in with its login name already set.
+// `settings` comes in with its login name already set. As root (`privileged`)
+// a path is looked at only through the link-free opening, and one with a
+// ".." step is refused.
 ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings settings,
-                            gw::platform::ItemFiles& files, std::ostream& out);
+                            gw::platform::ItemFiles& files, bool privileged, std::ostream& out);
 
 }  // namespace vosker

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "output_text.h"
 #include "platform/path_text.h"
 
 namespace vosker {
@@ -16,7 +17,8 @@ bool decide(const std::string& path, gw::platform::ContentTypes& types, std::ost
     using gw::platform::ContentType;
     const auto type = types.contentType(path);
     if (!type) {
-        out << "shouldBeExecutable(file:) failed to get properties from " << path << '\n';
+        out << "shouldBeExecutable(file:) failed to get properties from " << printable(path)
+            << '\n';
         return false;
     }
     if (*type == ContentType::SymbolicLink) {
@@ -54,7 +56,8 @@ bool shouldBeExecutable(const gw::platform::Item& item, gw::platform::ContentTyp
     }
     const auto type = types.contentTypeOf(item);
     if (!type) {
-        out << "shouldBeExecutable(file:) failed to get properties from " << item.path() << '\n';
+        out << "shouldBeExecutable(file:) failed to get properties from " << printable(item.path())
+            << '\n';
         return false;
     }
     if (gw::platform::isExecutableContentType(*type)) {

@@ -9,6 +9,7 @@
 
 #include "executable_detection.h"
 #include "item_opening.h"
+#include "output_text.h"
 #include "xattr_clearing.h"
 
 namespace vosker {
@@ -82,8 +83,8 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
     // primary group.
     const auto owner = services.accounts.userNamed(settings.ownerName);
     if (!owner) {
-        return failure("Permissions Error: There is no user account named \"" + settings.ownerName +
-                       "\"\n");
+        return failure("Permissions Error: There is no user account named \"" +
+                       printable(settings.ownerName) + "\"\n");
     }
     if (const auto changed =
             services.files.setOwnerGroupMode(item, owner->uid, owner->primaryGroup, mode);
@@ -98,13 +99,18 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
 
 }  // namespace
 
+ModeJudgement topItemJudgement(const HelperServices& services) {
+    return services.privileged ? ModeJudgement::byDescriptor : ModeJudgement::byPath;
+}
+
 ResetOutcome resetItem(const ItemRequest& request, const RunSettings& settings,
                        const HelperServices& services, std::ostream& out) {
     auto opened = openItem(request, services);
     if (auto* refused = std::get_if<std::string>(&opened)) {
         return failure(std::move(*refused));
     }
-    return resetOpenedItem(std::get<Item>(opened), settings, services, out, ModeJudgement::byPath);
+    return resetOpenedItem(std::get<Item>(opened), settings, services, out,
+                           topItemJudgement(services));
 }
 
 ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
@@ -162,7 +168,7 @@ ResetOutcome changeOwner(const Item& item, uid_t owner, const RunSettings& setti
         return failure("Permissions Error: " + changed.error().description);
     }
     if (settings.verbose) {
-        out << "Owner set to " << settings.ownerName << '\n';
+        out << "Owner set to " << printable(settings.ownerName) << '\n';
     }
     return ResetOutcome{0, "S'all good"};
 }

@@ -26,6 +26,10 @@ ResetOutcome resetItem(const ItemRequest& request, const RunSettings& settings,
 // The same for an item already opened and checked. Inside a tree the mode
 // is judged through the item's descriptors, not its path.
 enum class ModeJudgement { byPath, byDescriptor };
+// How the item a command names is judged: as root through its descriptor,
+// never by a path whose folders the user controls; otherwise by its path,
+// which for a link is its target's.
+ModeJudgement topItemJudgement(const gw::platform::HelperServices& services);
 ResetOutcome resetOpenedItem(const gw::platform::Item& item, const RunSettings& settings,
                              const gw::platform::HelperServices& services, std::ostream& out,
                              ModeJudgement judgement);

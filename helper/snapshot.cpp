@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "item_opening.h"
+#include "output_text.h"
 
 namespace vosker {
 namespace {
@@ -342,7 +343,7 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
                     current = std::move(parent.value());
             }
             if (!reached) {
-                out << "Skipped: " << pathAt(record->name) << " (its folder moved)\n";
+                out << "Skipped: " << printable(pathAt(record->name)) << " (its folder moved)\n";
                 current.reset();
                 folders.clear();
                 names.clear();
@@ -361,20 +362,20 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
             opened && opened->identity() == record->identity &&
             (!record->state.born || gw::platform::birthTime(*opened) == record->state.born);
         if (!same) {
-            out << "Skipped: " << path << " (it was replaced since the reset)\n";
+            out << "Skipped: " << printable(path) << " (it was replaced since the reset)\n";
             ++counts.skipped;
             skipBelow = record->depth;
             continue;
         }
         if (auto refused = refusal(*opened, services)) {
-            out << "error: " << path << ": " << *refused << '\n';
+            out << "error: " << printable(path) << ": " << *refused << '\n';
             ++counts.failed;
             skipBelow = record->depth;
             continue;
         }
         if (const auto restored = gw::platform::restoreState(*opened, record->state);
             restored.failed()) {
-            out << "error: " << path << ": " << restored.error().description << '\n';
+            out << "error: " << printable(path) << ": " << restored.error().description << '\n';
             ++counts.failed;
         } else {
             ++counts.restored;

@@ -7,6 +7,7 @@
 
 #include "item_opening.h"
 #include "item_reset.h"
+#include "output_text.h"
 
 namespace vosker {
 namespace {
@@ -114,7 +115,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const BetweenEntries& between, const BeforeEntry& before) {
     TreeCounts counts;
     const auto fail = [&](const std::string& path, const std::string& message) {
-        out << "error: " << path << ": " << message << '\n';
+        out << "error: " << printable(path) << ": " << message << '\n';
         ++counts.failed;
     };
     auto opened = openItem(request, services);
@@ -128,13 +129,13 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         return counts;
     }
     if (settings.verbose)
-        out << request.path << '\n';
+        out << printable(request.path) << '\n';
     if (auto refused = before ? before(root, 0, request.path) : std::nullopt) {
         fail(request.path, *refused);
         return counts;  // nothing changed, so nothing below is either
     }
     const ResetOutcome first =
-        resetOpenedItem(root, settings, services, out, ModeJudgement::byPath);
+        resetOpenedItem(root, settings, services, out, topItemJudgement(services));
     if (first.status != 0) {
         fail(request.path, first.message);
     } else {
@@ -147,7 +148,8 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     const auto visit = [&](const Item& child, const std::vector<Frame>& stack,
                            const std::string& name) {
         if (child.isMountRoot() || child.identity().device != device) {
-            out << "Left alone: " << pathOf(stack, name) << " (another disk is mounted there)\n";
+            out << "Left alone: " << printable(pathOf(stack, name))
+                << " (another disk is mounted there)\n";
             ++counts.leftAlone;
             return false;
         }
@@ -156,7 +158,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             return false;
         }
         if (settings.verbose)
-            out << pathOf(stack, name) << '\n';
+            out << printable(pathOf(stack, name)) << '\n';
         if (auto refused =
                 before ? before(child, static_cast<int>(stack.size()), name) : std::nullopt) {
             fail(pathOf(stack, name), *refused);

@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "item_opening.h"
 #include "item_reset.h"
+#include "output_text.h"
 #include "snapshot.h"
 #include "tree_reset.h"
 
@@ -153,14 +154,22 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     if (args.size() < 3) {
         return exitWithError(out, "Not enough arguments.");
     }
-    if (lowered(args[1]) == "restore") {
+    // Behind pkexec the command word is taken as the policy matched it: a
+    // word in other letters would have been asked for under no action of
+    // Grantwell's.
+    const std::string command = services.requester ? args[1] : lowered(args[1]);
+    if (command == "restore") {
         if (args.size() != 3)
             return exitWithError(out, "The restore command takes one snapshot name");
         return restore(args[2], services, out);
     }
     RunSettings initial;
-    initial.ownerName = services.accounts.loginName();
-    const ParseOutcome parsed = parseArguments(args, std::move(initial), services.files, out);
+    // Items go to whoever asked: behind pkexec that is the requesting
+    // account, never root by default.
+    initial.ownerName = services.requester ? services.accounts.userName(*services.requester)
+                                           : services.accounts.loginName();
+    const ParseOutcome parsed =
+        parseArguments(args, std::move(initial), services.files, services.privileged, out);
     if (parsed.fatal) {
         return exitWithError(out, *parsed.fatal);
     }
@@ -168,11 +177,10 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     if (settings.pathList.empty()) {
         return exitWithError(out, "No files to process");
     }
-    const std::string command = lowered(args[1]);
     ItemAction action;
     if (command == "reset") {
         action = [&](const gw::platform::Item& item) {
-            return resetOpenedItem(item, settings, services, out, ModeJudgement::byPath);
+            return resetOpenedItem(item, settings, services, out, topItemJudgement(services));
         };
     } else if (command == "owner") {
         // As root the login name is root's: giving items to root by default
@@ -181,8 +189,8 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
             return exitWithError(out, "The owner command needs -username NAME");
         const auto owner = accountId(settings.ownerName, services);
         if (!owner)
-            return exitWithError(out,
-                                 "There is no user account named \"" + settings.ownerName + "\"");
+            return exitWithError(
+                out, "There is no user account named \"" + printable(settings.ownerName) + "\"");
         action = [&, uid = *owner](const gw::platform::Item& item) {
             return changeOwner(item, uid, settings, services, out);
         };
@@ -191,7 +199,7 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
             return changeLock(item, locked, settings, services, out);
         };
     } else {
-        return exitWithError(out, "Unknown command: \"" + args[1] + "\"");
+        return exitWithError(out, "Unknown command: \"" + printable(args[1]) + "\"");
     }
     if (settings.nestedScan && command != "reset")
         return exitWithError(out, "-deep goes with the reset command only");

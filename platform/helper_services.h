@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "accounts.h"
 #include "acl_store.h"
 #include "content_types.h"
@@ -26,7 +28,13 @@ struct HelperServices {
     // Whether whoever reads the helper's output has gone away (a pipe whose
     // reading end is closed): a long run stops there. None: never asked.
     bool (*readerGone)() = nullptr;
+    // The account that asked for a run behind the administrator prompt
+    // (pkexec sets PKEXEC_UID and nothing the caller can); none otherwise.
+    std::optional<uid_t> requester = std::nullopt;
 };
+
+// PKEXEC_UID, when this process runs as root behind pkexec.
+std::optional<uid_t> pkexecRequester();
 
 // Standard output is a pipe and nobody reads it any more.
 bool standardOutputReaderGone();
@@ -35,8 +43,15 @@ bool standardOutputReaderGone();
 class LinuxHelperServices {
   public:
     HelperServices services() {
-        return HelperServices{accounts_, files_,        flags_,      xattrs_,
-                              acls_,     contentTypes_, privileged_, &standardOutputReaderGone};
+        return HelperServices{accounts_,
+                              files_,
+                              flags_,
+                              xattrs_,
+                              acls_,
+                              contentTypes_,
+                              privileged_,
+                              &standardOutputReaderGone,
+                              privileged_ ? pkexecRequester() : std::nullopt};
     }
 
   private:

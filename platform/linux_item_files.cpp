@@ -213,6 +213,15 @@ Result<Item> itemFrom(std::string path, UniqueFd fd) {
 
 }  // namespace
 
+std::optional<uid_t> pkexecRequester() {
+    const char* text = ::getenv("PKEXEC_UID");
+    if (!text || !*text ||
+        std::string_view(text).find_first_not_of("0123456789") != std::string_view::npos ||
+        std::string_view(text).size() > 9)
+        return std::nullopt;
+    return static_cast<uid_t>(std::stoul(text));
+}
+
 bool standardOutputReaderGone() {
     pollfd watch{STDOUT_FILENO, POLLOUT, 0};
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLERR | POLLHUP)) != 0;

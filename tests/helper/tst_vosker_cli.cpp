@@ -1,6 +1,8 @@
 // Vosker as a real process on real files.
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include <QTest>
 
 #include "support/process_runner.h"
@@ -43,6 +45,7 @@ class VoskerCliTest : public QObject {
     void volumeRootStopsBeforeAnythingIsReset();
     void hostilePathNames_data();
     void hostilePathNames();
+    void namesCantForgeALine();
     void usernameOptionSetsOwner();
     void refusedOwnerChangeAsOrdinaryUser();
     void lockNotClearableAsOrdinaryUser();
@@ -267,6 +270,29 @@ void VoskerCliTest::volumeRootStopsBeforeAnythingIsReset() {
     QCOMPARE(result.status, 1);
     QCOMPARE(gw::test::modeOf(file), mode_t(0600));
     QCOMPARE(gw::test::userXattrs(file).size(), size_t(1));
+}
+
+// Every path Vosker prints is one line: a name holding a newline and a
+// progress line prints escaped, and the reader sees only real progress.
+void VoskerCliTest::namesCantForgeALine() {
+    Sandbox box;
+    const std::string top = box.folder("tree", 0700);
+    box.file("tree/x\nprogress 5 5", "x", 0600);
+    box.file("tree/tab\there\\", "x", 0600);
+    const ProcessResult result = vosker({"reset", "-deep", "-v", "-progress", top});
+    QCOMPARE(result.status, 0);
+    std::istringstream lines(result.output);
+    std::string line;
+    int progressLines = 0;
+    while (std::getline(lines, line)) {
+        QVERIFY2(line != "progress 5 5", result.output.c_str());
+        progressLines += line.rfind("progress ", 0) == 0;
+    }
+    QVERIFY(progressLines >= 1);
+    QVERIFY2(result.output.find(top + "/x\\nprogress 5 5\n") != std::string::npos,
+             result.output.c_str());
+    QVERIFY2(result.output.find(top + "/tab\\there\\\\\n") != std::string::npos,
+             result.output.c_str());
 }
 
 void VoskerCliTest::hostilePathNames_data() {

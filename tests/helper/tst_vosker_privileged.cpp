@@ -138,6 +138,9 @@ class VoskerPrivilegedTest : public QObject {
     void matchingIdentityIsAccepted();
     void finalLinkIsStillResetAsTheLink();
     void deepResetNeverLeavesTheTree();
+    void rootReadsNothingThroughALink();
+    void aParentStepIsRefused();
+    void behindPkexecTheWordsAreThePolicys();
 };
 
 void VoskerPrivilegedTest::commandsActOnTheItem_data() {
@@ -324,6 +327,72 @@ void VoskerPrivilegedTest::finalLinkIsStillResetAsTheLink() {
     QCOMPARE(result.status, 0);
     QCOMPARE(gw::test::ownerOf(link), kNobody);
     QVERIFY(snapshotOf(setup.victim) == victimBefore);
+}
+
+// As root the item is judged through its descriptor: a link the user made
+// to a file in a folder closed to them makes root look at nothing through
+// it (by path, root read its first bytes to decide a mode the link can't
+// have, and so told the user whether it was a program).
+void VoskerPrivilegedTest::rootReadsNothingThroughALink() {
+    REQUIRE_ROOT();
+    if (gw::test::runProcess({"strace", "-V"}).status != 0)
+        QSKIP("no strace to see what root opens");
+    Setup setup;
+    const std::string closed = setup.box.folder("closed", 0700);
+    const std::string program = closed + "/program";
+    QCOMPARE(gw::test::runProcess({"cp", "/bin/true", program}).status, 0);
+    ::chmod(program.c_str(), 0600);  // only its bytes say it is a program
+    const std::string link = setup.box.link("x/dir/link", program);
+    ::lchown(link.c_str(), kNobody, kNobody);
+    const std::string log = setup.box.path("trace");
+    const ProcessResult traced =
+        gw::test::runProcess({"strace", "-f", "-qq", "-e", "trace=%file", "-o", log, VOSKER_PATH,
+                              "reset", "-username", "nobody", link});
+    QCOMPARE(traced.status, 0);
+    const std::string calls = gw::test::runProcess({"cat", log}).output;
+    QVERIFY2(calls.find("closed") == std::string::npos, calls.c_str());
+    QCOMPARE(gw::test::ownerOf(link), kNobody);
+    QCOMPARE(gw::test::modeOf(program), 0600U);
+}
+
+// A ".." step names a place other than the folder the path shows.
+void VoskerPrivilegedTest::aParentStepIsRefused() {
+    REQUIRE_ROOT();
+    Setup setup;
+    const Snapshot before = snapshotOf(setup.victim);
+    for (const auto& command : {"reset", "owner", "lock"}) {
+        const std::string path = setup.dir + "/../../victim/v";
+        const ProcessResult result = vosker({command, "-username", "nobody", path});
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.output.find("holds \"..\"") != std::string::npos, result.output.c_str());
+        QVERIFY(snapshotOf(setup.victim) == before);
+    }
+}
+
+// Behind pkexec (PKEXEC_UID set, as pkexec sets it) the command word is
+// matched exactly, as the policy matched it, and a reset without -username
+// gives the item to the account that asked, never to root.
+void VoskerPrivilegedTest::behindPkexecTheWordsAreThePolicys() {
+    REQUIRE_ROOT();
+    Setup setup;
+    const auto behindPkexec = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"env", "PKEXEC_UID=65534", VOSKER_PATH});
+        return gw::test::runProcess(args);
+    };
+    const Snapshot before = snapshotOf(setup.item);
+    for (const auto& word : {"OWNER", "Reset", "LOCK"}) {
+        const ProcessResult refused = behindPkexec({word, "-username", "root", setup.item});
+        QCOMPARE(refused.status, 1);
+        QCOMPARE(refused.output, "error: Unknown command: \"" + std::string(word) + "\"\n");
+        QVERIFY(snapshotOf(setup.item) == before);
+    }
+    ::lchown(setup.item.c_str(), 0, 0);
+    const ProcessResult reset = behindPkexec({"reset", setup.item});
+    QCOMPARE(reset.status, 0);
+    QCOMPARE(gw::test::ownerOf(setup.item), kNobody);
+    // Run by root itself, the word is read as before and root means root.
+    QCOMPARE(vosker({"RESET", setup.item}).status, 0);
+    QCOMPARE(gw::test::ownerOf(setup.item), 0U);
 }
 
 QTEST_GUILESS_MAIN(VoskerPrivilegedTest)
