@@ -25,9 +25,13 @@ namespace {
 using gw::platform::Item;
 using gw::platform::ItemIdentity;
 using gw::platform::ItemState;
+using gw::platform::Status;
 using gw::platform::UniqueFd;
 
-constexpr const char* kHeader = "grantwell-undo 1";
+// Version 2 names the account the snapshot was made for and follows each
+// entry with its stamp after the change; version 1 (before) has neither.
+constexpr const char* kHeaderV1 = "grantwell-undo 1";
+constexpr const char* kHeaderV2 = "grantwell-undo 2 ";
 constexpr const char* kPrivilegedFolder = "/var/lib/grantwell/undo";
 
 // Bytes outside a small safe set become %XX: names may hold spaces,
@@ -105,7 +109,40 @@ struct Record {
     std::string name;
     ItemIdentity identity;
     ItemState state;
+    // Right after the change: what the entry must still be for a restore.
+    std::optional<gw::platform::ChangeStamp> stamp;
+    // The content of a set-id file before the change.
+    std::optional<std::string> digest;
 };
+
+// "stamp SECONDS.NANOS GENERATION|- DIGEST|-", after the entry it follows.
+bool parseStamp(const std::string& line, Record& record) {
+    std::istringstream fields(line);
+    std::string tag, time, generation, digest;
+    if (!(fields >> tag >> time >> generation >> digest) || tag != "stamp")
+        return false;
+    long long seconds = 0;
+    unsigned nanos = 0;
+    if (std::sscanf(time.c_str(), "%lld.%u", &seconds, &nanos) != 2)
+        return false;
+    gw::platform::ChangeStamp stamp;
+    stamp.seconds = seconds;
+    stamp.nanos = nanos;
+    if (generation != "-") {
+        unsigned long value = 0;
+        if (std::sscanf(generation.c_str(), "%lu", &value) != 1)
+            return false;
+        stamp.generation = static_cast<uint32_t>(value);
+    }
+    record.stamp = stamp;
+    if (digest != "-") {
+        if (digest.size() != 64 ||
+            digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return false;
+        record.digest = digest;
+    }
+    return true;
+}
 
 std::optional<Record> parseRecord(const std::string& line) {
     std::istringstream fields(line);
@@ -158,6 +195,39 @@ std::optional<Record> parseRecord(const std::string& line) {
     return record;
 }
 
+// Whether the content is the one recorded, as far as can be proven.
+bool provenUnchanged(const Item& item, const Record& record) {
+    if (!record.digest)
+        return false;
+    const auto digest = gw::platform::contentDigest(item);
+    return digest && *digest == *record.digest;
+}
+
+// Puts one entry back. Set-user-ID and set-group-ID bits go back only onto
+// content proven to be the one recorded, checked again once they are set: a
+// file its owner rewrote since the change must not become a set-id program.
+// (A write after the last check clears the bits by itself: the kernel drops
+// them when anyone but root writes.)
+Status restoreEntry(const Item& item, const Record& record, const std::string& path,
+                    std::ostream& out) {
+    constexpr unsigned kSetId = 06000;
+    ItemState state = record.state;
+    const bool setId = (state.mode & kSetId) != 0;
+    const auto withoutSetId = [&]() -> Status {
+        state.mode &= ~kSetId;
+        out << "Restored without its special rights: " << printable(path)
+            << " (its content can't be proven to be the one recorded)\n";
+        return gw::platform::restoreState(item, state);
+    };
+    if (setId && !provenUnchanged(item, record))
+        return withoutSetId();
+    if (auto restored = gw::platform::restoreState(item, state); restored.failed())
+        return restored;
+    if (setId && !provenUnchanged(item, record))
+        return withoutSetId();
+    return {};
+}
+
 }  // namespace
 
 bool isSnapshotName(const std::string& name) {
@@ -182,7 +252,8 @@ std::variant<UniqueFd, std::string> openSnapshotFolder(bool privileged) {
 }
 
 std::variant<SnapshotWriter, std::string> SnapshotWriter::create(int folder,
-                                                                 const std::string& name) {
+                                                                 const std::string& name,
+                                                                 uid_t requester) {
     if (!isSnapshotName(name))
         return "The snapshot name \"" + name + "\" is not letters, digits, \".\", \"_\" and \"-\"";
     UniqueFd fd(
@@ -190,7 +261,7 @@ std::variant<SnapshotWriter, std::string> SnapshotWriter::create(int folder,
     if (!fd.valid())
         return "The snapshot \"" + name + "\" could not be made: " + std::strerror(errno);
     SnapshotWriter writer(std::move(fd));
-    if (!writer.write(std::string(kHeader) + "\n"))
+    if (!writer.write(kHeaderV2 + std::to_string(requester) + "\n"))
         return std::string("The snapshot could not be written");
     return writer;
 }
@@ -229,6 +300,15 @@ bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& i
     for (const auto& [key, value] : state.userAttributes)
         line += " " + escaped(key) + " " + escaped(value);
     return write(line + "\n");
+}
+
+bool SnapshotWriter::stamp(const Item& item, const std::optional<std::string>& digest) {
+    const auto stamp = gw::platform::changeStamp(item);
+    if (!stamp)
+        return write("stamp 0.0 - -\n");  // nothing will match it: the entry is skipped
+    return write("stamp " + std::to_string(stamp->seconds) + "." + std::to_string(stamp->nanos) +
+                 " " + (stamp->generation ? std::to_string(*stamp->generation) : "-") + " " +
+                 digest.value_or("-") + "\n");
 }
 
 bool SnapshotWriter::finish() {
@@ -294,8 +374,37 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         text.append(buffer, static_cast<size_t>(got));
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != kHeader)
+    if (!std::getline(lines, line) || (line != kHeaderV1 && line.rfind(kHeaderV2, 0) != 0))
         return "The snapshot \"" + name + "\" is not one Grantwell wrote";
+    // As root, only the snapshots of the account asking now: nobody can have
+    // root put back what another account's change recorded. One that names
+    // no account (written before snapshots did) only root itself restores.
+    if (services.privileged) {
+        const bool named = line != kHeaderV1;
+        const uid_t asking = services.requester.value_or(::geteuid());
+        if (named ? line.substr(std::string(kHeaderV2).size()) != std::to_string(asking)
+                  : services.requester.has_value())
+            return "The snapshot \"" + name + "\" was made for another account";
+    }
+    std::vector<Record> records;
+    bool ended = false;
+    while (std::getline(lines, line)) {
+        if (line == "end") {
+            ended = true;
+            break;
+        }
+        if (line.rfind("stamp ", 0) == 0) {
+            if (records.empty() || records.back().stamp || !parseStamp(line, records.back()))
+                return "The snapshot \"" + name + "\" is damaged";
+            continue;
+        }
+        auto record = parseRecord(line);
+        if (!record)
+            return "The snapshot \"" + name + "\" is damaged";
+        records.push_back(std::move(*record));
+    }
+    if (!ended)
+        return "The snapshot \"" + name + "\" is incomplete: its reset did not finish recording";
 
     RestoreCounts counts;
     std::optional<Item> current;        // the folder entries at the next depth are in
@@ -308,15 +417,8 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
             path += (path.empty() || path.back() == '/' ? "" : "/") + part;
         return path + (path.empty() || path.back() == '/' ? "" : "/") + leaf;
     };
-    bool ended = false;
-    while (std::getline(lines, line)) {
-        if (line == "end") {
-            ended = true;
-            break;
-        }
-        const auto record = parseRecord(line);
-        if (!record)
-            return "The snapshot \"" + name + "\" is damaged";
+    for (const auto& entry : records) {
+        const Record* record = &entry;
         if (skipBelow >= 0 && record->depth > skipBelow) {
             ++counts.skipped;
             continue;
@@ -356,11 +458,22 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
                 opened = std::move(item.value());
         }
         const std::string path = record->depth == 0 ? record->name : pathAt(record->name);
-        // An inode number can be handed to a new file: the birth time says
-        // whether this is still the one recorded.
+        // An inode number can be handed to a new file: the birth time and
+        // the generation say whether this is still the one recorded, and the
+        // stamp taken right after the change whether anything changed it
+        // since. A folder changes with every name added or removed in it,
+        // which takes nothing from what it was: for a folder only its
+        // generation counts.
+        const auto stampNow = opened ? gw::platform::changeStamp(*opened)
+                                     : gw::platform::Result<gw::platform::ChangeStamp>(
+                                           gw::platform::SysError::fromErrno(ENOENT));
         const bool same =
             opened && opened->identity() == record->identity &&
-            (!record->state.born || gw::platform::birthTime(*opened) == record->state.born);
+            (!record->state.born || gw::platform::birthTime(*opened) == record->state.born) &&
+            (!record->stamp ||
+             (stampNow.ok() && (opened->kind() == gw::platform::FileKind::Directory
+                                    ? stampNow->generation == record->stamp->generation
+                                    : *stampNow == *record->stamp)));
         if (!same) {
             out << "Skipped: " << printable(path) << " (it was replaced since the reset)\n";
             ++counts.skipped;
@@ -373,8 +486,7 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
             skipBelow = record->depth;
             continue;
         }
-        if (const auto restored = gw::platform::restoreState(*opened, record->state);
-            restored.failed()) {
+        if (const auto restored = restoreEntry(*opened, *record, path, out); restored.failed()) {
             out << "error: " << printable(path) << ": " << restored.error().description << '\n';
             ++counts.failed;
         } else {
@@ -386,8 +498,6 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
             current = std::move(*opened);
         }
     }
-    if (!ended)
-        return "The snapshot \"" + name + "\" is incomplete: its reset did not finish recording";
     return counts;
 }
 

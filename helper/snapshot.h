@@ -28,12 +28,18 @@ std::variant<gw::platform::UniqueFd, std::string> openSnapshotFolder(bool privil
 // Writes one snapshot, entry by entry, as the reset goes.
 class SnapshotWriter {
   public:
-    // Fails when the name is taken: a snapshot is never overwritten.
-    static std::variant<SnapshotWriter, std::string> create(int folder, const std::string& name);
+    // Fails when the name is taken: a snapshot is never overwritten. It is
+    // made for `requester`, the account that asked for the change.
+    static std::variant<SnapshotWriter, std::string> create(int folder, const std::string& name,
+                                                            uid_t requester);
     // The item a reset is given (depth 0, its path), or an entry met inside
     // it at a depth below it (its name).
     bool add(int depth, const std::string& pathOrName, const gw::platform::Item& item,
              const gw::platform::ItemState& state);
+    // Right after the entry just added was changed: what it must still be
+    // for a restore to touch it, and the content digest of a set-id file
+    // taken before the change.
+    bool stamp(const gw::platform::Item& item, const std::optional<std::string>& digest);
     bool finish();
 
   private:

@@ -112,7 +112,8 @@ std::string treeSummary(const TreeCounts& counts) {
 
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const HelperServices& services, std::ostream& out,
-                     const BetweenEntries& between, const BeforeEntry& before) {
+                     const BetweenEntries& between, const BeforeEntry& before,
+                     const AfterEntry& after) {
     TreeCounts counts;
     const auto fail = [&](const std::string& path, const std::string& message) {
         out << "error: " << printable(path) << ": " << message << '\n';
@@ -136,6 +137,8 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     }
     const ResetOutcome first =
         resetOpenedItem(root, settings, services, out, topItemJudgement(services));
+    if (after)
+        after(root);
     if (first.status != 0) {
         fail(request.path, first.message);
     } else {
@@ -166,6 +169,8 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         }
         const ResetOutcome outcome =
             resetOpenedItem(child, settings, services, out, ModeJudgement::byDescriptor);
+        if (after)
+            after(child);
         if (outcome.status != 0) {
             fail(pathOf(stack, name), outcome.message);
         } else {

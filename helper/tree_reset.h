@@ -28,6 +28,10 @@ using BetweenEntries = std::function<bool(uint64_t done)>;
 using BeforeEntry = std::function<std::optional<std::string>(
     const gw::platform::Item& item, int depth, const std::string& pathOrName)>;
 
+// Called with each entry right after it was changed (whatever came of it),
+// when BeforeEntry let it be changed.
+using AfterEntry = std::function<void(const gw::platform::Item& item)>;
+
 // Resets the item and, for a folder, everything inside it, as a reset of
 // each entry alone would. The walk goes through descriptors: each entry is
 // opened in its folder and never followed if it is a link, another mount
@@ -37,7 +41,8 @@ using BeforeEntry = std::function<std::optional<std::string>(
 // path and the walk goes on.
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const gw::platform::HelperServices& services, std::ostream& out,
-                     const BetweenEntries& between, const BeforeEntry& before = nullptr);
+                     const BetweenEntries& between, const BeforeEntry& before = nullptr,
+                     const AfterEntry& after = nullptr);
 
 // How many entries resetTree would meet: for a progress total.
 uint64_t countTree(const ItemRequest& request, const gw::platform::HelperServices& services);

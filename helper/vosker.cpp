@@ -1,5 +1,7 @@
 #include "vosker.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -31,7 +33,7 @@ std::string lowered(std::string text) {
 // "progress DONE TOTAL" lines at most ten times a second; when the reader
 // has gone (the line can't be written) the walk stops between two entries.
 int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& services,
-               std::ostream& out, const BeforeEntry& beforeEntry) {
+               std::ostream& out, const BeforeEntry& beforeEntry, const AfterEntry& afterEntry) {
     uint64_t total = 0;
     if (settings.progress) {
         for (const auto& request : settings.pathList)
@@ -54,7 +56,8 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
         return out.good();
     };
     for (const auto& request : settings.pathList) {
-        const TreeCounts counts = resetTree(request, settings, services, out, between, beforeEntry);
+        const TreeCounts counts =
+            resetTree(request, settings, services, out, between, beforeEntry, afterEntry);
         all.reset += counts.reset;
         all.failed += counts.failed;
         all.leftAlone += counts.leftAlone;
@@ -98,7 +101,8 @@ using ItemAction = std::function<ResetOutcome(const gw::platform::Item&)>;
 // (with "-snapshot"), then changed by the command's own action. The first
 // failure ends the run, as it always has for single items.
 int applyToItems(const RunSettings& settings, const gw::platform::HelperServices& services,
-                 std::ostream& out, const ItemAction& action, const BeforeEntry& record) {
+                 std::ostream& out, const ItemAction& action, const BeforeEntry& record,
+                 const AfterEntry& recordAfter) {
     for (const auto& request : settings.pathList) {
         auto opened = openItem(request, services);
         if (auto* refused = std::get_if<std::string>(&opened))
@@ -106,7 +110,10 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
         const auto& item = std::get<gw::platform::Item>(opened);
         if (auto refused = record ? record(item, 0, request.path) : std::nullopt)
             return exitWithError(out, *refused);
-        if (const ResetOutcome outcome = action(item); outcome.status != 0)
+        const ResetOutcome outcome = action(item);
+        if (recordAfter)
+            recordAfter(item);
+        if (outcome.status != 0)
             return exitWithError(out, outcome.message);
     }
     return 0;
@@ -117,30 +124,43 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
 // back. Without a place to keep the snapshot the change still happens: it
 // is what the user asked for; only taking it back is not offered.
 int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices& services,
-                 std::ostream& out, const std::function<int(const BeforeEntry&)>& body) {
+                 std::ostream& out,
+                 const std::function<int(const BeforeEntry&, const AfterEntry&)>& body) {
     if (!isSnapshotName(*settings.snapshotName))
         return exitWithError(out, "The snapshot name \"" + *settings.snapshotName +
                                       "\" is not letters, digits, \".\", \"_\" and \"-\"");
     auto folder = openSnapshotFolder(services.privileged);
     if (auto* problem = std::get_if<std::string>(&folder)) {
         out << "Not recorded for undo: " << *problem << '\n';
-        return body(nullptr);
+        return body(nullptr, nullptr);
     }
     const int folderFd = std::get<gw::platform::UniqueFd>(folder).get();
-    auto created = SnapshotWriter::create(folderFd, *settings.snapshotName);
+    // Made for the account that asked: behind pkexec, not root.
+    auto created = SnapshotWriter::create(folderFd, *settings.snapshotName,
+                                          services.requester.value_or(::geteuid()));
     if (auto* problem = std::get_if<std::string>(&created))
         return exitWithError(out, *problem);
     SnapshotWriter& writer = std::get<SnapshotWriter>(created);
+    // A set-id program's content, digested before its owner can change it.
+    std::optional<std::string> digest;
     const BeforeEntry record = [&](const gw::platform::Item& item, int depth,
                                    const std::string& pathOrName) -> std::optional<std::string> {
         const auto state = gw::platform::captureState(item);
         if (!state)
             return "Its state could not be recorded for undo: " + state.error().description;
+        digest.reset();
+        if (item.kind() == gw::platform::FileKind::Regular && (state->mode & 06000) != 0) {
+            auto content = gw::platform::contentDigest(item);
+            if (!content)
+                return "Its content could not be recorded for undo: " + content.error().description;
+            digest = std::move(content.value());
+        }
         if (!writer.add(depth, pathOrName, item, *state))
             return std::string("The snapshot could not be written");
         return std::nullopt;
     };
-    int status = body(record);
+    const AfterEntry after = [&](const gw::platform::Item& item) { writer.stamp(item, digest); };
+    int status = body(record, after);
     if (!writer.finish())
         status = exitWithError(out, "The snapshot could not be written");
     pruneSnapshots(folderFd);
@@ -203,11 +223,12 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     }
     if (settings.nestedScan && command != "reset")
         return exitWithError(out, "-deep goes with the reset command only");
-    const auto body = [&](const BeforeEntry& record) {
-        return settings.nestedScan ? resetTrees(settings, services, out, record)
-                                   : applyToItems(settings, services, out, action, record);
+    const auto body = [&](const BeforeEntry& record, const AfterEntry& after) {
+        return settings.nestedScan ? resetTrees(settings, services, out, record, after)
+                                   : applyToItems(settings, services, out, action, record, after);
     };
-    return settings.snapshotName ? withSnapshot(settings, services, out, body) : body(nullptr);
+    return settings.snapshotName ? withSnapshot(settings, services, out, body)
+                                 : body(nullptr, nullptr);
 }
 
 }  // namespace vosker

@@ -29,6 +29,21 @@ struct ItemState {
     bool operator==(const ItemState&) const = default;
 };
 
+// What the kernel changes whenever the item changes, content or metadata:
+// its change time, which nobody can set back, and the inode generation
+// where the file system keeps one (a reused inode number gets a new one).
+struct ChangeStamp {
+    int64_t seconds = 0;
+    uint32_t nanos = 0;
+    std::optional<uint32_t> generation;
+    bool operator==(const ChangeStamp&) const = default;
+};
+Result<ChangeStamp> changeStamp(const Item& item);
+
+// A regular file's content, digested (SHA-256, hex): what proves later that
+// the content is the one recorded.
+Result<std::string> contentDigest(const Item& item);
+
 Result<ItemState> captureState(const Item& item);
 // The birth time alone (none where the file system keeps none): enough to
 // tell whether an inode is still the one recorded.

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <openssl/evp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -6,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "file_flags.h"
 #include "item_state.h"
@@ -88,6 +93,57 @@ Result<std::vector<std::string>> userNames(const Attributes& attributes) {
 }
 
 }  // namespace
+
+Result<ChangeStamp> changeStamp(const Item& item) {
+    struct statx stx {};
+    if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_CTIME, &stx) != 0) {
+        return SysError::fromErrno(errno);
+    }
+    ChangeStamp stamp;
+    stamp.seconds = stx.stx_ctime.tv_sec;
+    stamp.nanos = stx.stx_ctime.tv_nsec;
+    int generation = 0;
+    if (item.ioFd() >= 0 && ::ioctl(item.ioFd(), FS_IOC_GETVERSION, &generation) == 0) {
+        stamp.generation = static_cast<uint32_t>(generation);
+    }
+    return stamp;
+}
+
+Result<std::string> contentDigest(const Item& item) {
+    if (item.kind() != FileKind::Regular || item.ioFd() < 0) {
+        return SysError::fromErrno(EINVAL);
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        return SysError::withText("The content could not be digested", EIO);
+    }
+    std::vector<char> buffer(1 << 16);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(item.ioFd(), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return SysError::fromErrno(errno);
+        if (got == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got));
+        at += got;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+        return SysError::withText("The content could not be digested", EIO);
+    }
+    static const char* const kHex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
 
 std::optional<std::pair<int64_t, uint32_t>> birthTime(const Item& item) {
     struct statx stx {};

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 
 #include <csignal>
+#include <memory>
 
 #include <QTest>
 
@@ -141,6 +144,10 @@ class VoskerPrivilegedTest : public QObject {
     void rootReadsNothingThroughALink();
     void aParentStepIsRefused();
     void behindPkexecTheWordsAreThePolicys();
+    void undoGivesNoSetIdToRewrittenContent();
+    void undoWithoutProofGivesNoSpecialRights();
+    void anotherAccountsSnapshotIsRefused();
+    void aReusedInodeIsNotRestored();
 };
 
 void VoskerPrivilegedTest::commandsActOnTheItem_data() {
@@ -393,6 +400,135 @@ void VoskerPrivilegedTest::behindPkexecTheWordsAreThePolicys() {
     // Run by root itself, the word is read as before and root means root.
     QCOMPARE(vosker({"RESET", setup.item}).status, 0);
     QCOMPARE(gw::test::ownerOf(setup.item), 0U);
+}
+
+namespace {
+
+// Root's snapshots live in root's own folder: a name no other run uses.
+std::string snapshotName(const char* what) {
+    return "test-" + std::to_string(::getpid()) + "-" + what;
+}
+
+std::string rootSnapshot(const std::string& name) {
+    return "/var/lib/grantwell/undo/" + name;
+}
+
+}  // namespace
+
+// The attack: a root-owned set-uid program in the user's tree is reset (now
+// the user's), the user rewrites it in place (same inode, same birth), and
+// the administrator's undo must not make the user's code a set-uid-root
+// program.
+void VoskerPrivilegedTest::undoGivesNoSetIdToRewrittenContent() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string top = box.folder("tree", 0755);
+    ::lchown(top.c_str(), kNobody, kNobody);
+    const std::string tool = box.path("tree/tool");
+    QCOMPARE(gw::test::runProcess({"cp", "/bin/true", tool}).status, 0);
+    ::chmod(tool.c_str(), 04755);
+    const std::string name = snapshotName("setuid");
+    QCOMPARE(vosker({"reset", "-deep", "-username", "nobody", "-snapshot", name, top}).status, 0);
+    QCOMPARE(gw::test::ownerOf(tool), kNobody);
+    const ProcessResult rewritten = gw::test::runProcess(
+        gw::test::asNobody({"sh", "-c", "printf '#!/bin/sh\\nid\\n' > \"$0\"", tool}));
+    QCOMPARE(rewritten.status, 0);
+    const ProcessResult restore = vosker({"restore", name});
+    QVERIFY2(restore.output.find("Skipped: " + tool) != std::string::npos, restore.output.c_str());
+    QCOMPARE(gw::test::modeOf(tool) & 06000, 0U);
+    QCOMPARE(gw::test::ownerOf(tool), kNobody);
+    ::unlink(rootSnapshot(name).c_str());
+}
+
+// A snapshot that can't prove a set-id file's content (made before
+// snapshots recorded it) puts everything back but the special rights.
+void VoskerPrivilegedTest::undoWithoutProofGivesNoSpecialRights() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string tool = box.file("tool", "#!/bin/sh\n", 04750);
+    const std::string name = snapshotName("older");
+    QCOMPARE(vosker({"reset", "-username", "nobody", "-snapshot", name, tool}).status, 0);
+    // The same snapshot as the version before wrote it: no account, no stamps.
+    const std::string path = rootSnapshot(name);
+    const ProcessResult older = gw::test::runProcess(
+        {"sed", "-i", "-e", "1s/.*/grantwell-undo 1/", "-e", "/^stamp /d", path});
+    QCOMPARE(older.status, 0);
+    const ProcessResult restore = vosker({"restore", name});
+    QVERIFY2(restore.status == 0, restore.output.c_str());
+    QVERIFY2(
+        restore.output.find("Restored without its special rights: " + tool) != std::string::npos,
+        restore.output.c_str());
+    QCOMPARE(gw::test::ownerOf(tool), 0U);
+    QCOMPARE(gw::test::modeOf(tool), 0750U);
+    ::unlink(path.c_str());
+}
+
+// Root restores only the snapshots of the account asking now.
+void VoskerPrivilegedTest::anotherAccountsSnapshotIsRefused() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string item = box.file("item", "x", 0600);
+    const std::string name = snapshotName("theirs");
+    const auto behindPkexec = [](const char* uid, std::vector<std::string> args) {
+        args.insert(args.begin(), {"env", std::string("PKEXEC_UID=") + uid, VOSKER_PATH});
+        return gw::test::runProcess(args);
+    };
+    QCOMPARE(behindPkexec("65534", {"reset", "-snapshot", name, item}).status, 0);
+    QCOMPARE(gw::test::ownerOf(item), kNobody);
+    for (const auto& restore : {behindPkexec("1", {"restore", name}), vosker({"restore", name})}) {
+        QCOMPARE(restore.status, 1);
+        QCOMPARE(restore.output,
+                 "error: The snapshot \"" + name + "\" was made for another account\n");
+        QCOMPARE(gw::test::ownerOf(item), kNobody);
+    }
+    QCOMPARE(behindPkexec("65534", {"restore", name}).status, 0);
+    QCOMPARE(gw::test::ownerOf(item), 0U);
+    ::unlink(rootSnapshot(name).c_str());
+}
+
+// On a disk without birth times (ext4 with 128-byte inodes) a recorded file
+// deleted and replaced by a new one under the same inode number is not the
+// one recorded: it keeps what it has.
+void VoskerPrivilegedTest::aReusedInodeIsNotRestored() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string image = box.path("disk.img");
+    const std::string mountPoint = box.folder("disk", 0755);
+    if (gw::test::runProcess({"truncate", "-s", "32M", image}).status != 0 ||
+        gw::test::runProcess({"mkfs.ext4", "-q", "-F", "-I", "128", image}).status != 0 ||
+        gw::test::runProcess({"mount", "-o", "loop", image, mountPoint}).status != 0) {
+        QSKIP("no ext4 image on a loop device here");
+    }
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(
+        mountPoint.c_str(), [](const char* path) {
+            gw::test::runProcess({"umount", "-l", path});
+        });
+    const std::string top = mountPoint + "/tree";
+    ::mkdir(top.c_str(), 0755);
+    int reused = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::string file = top + "/f";
+        ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0640));
+        ::chown(file.c_str(), 1, 1);
+        struct stat before {};
+        ::lstat(file.c_str(), &before);
+        const std::string name = snapshotName("reused") + std::to_string(attempt);
+        QCOMPARE(vosker({"reset", "-deep", "-username", "nobody", "-snapshot", name, top}).status,
+                 0);
+        ::unlink(file.c_str());
+        ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+        struct stat after {};
+        ::lstat(file.c_str(), &after);
+        reused += after.st_ino == before.st_ino;
+        const ProcessResult restore = vosker({"restore", name});
+        QCOMPARE(gw::test::ownerOf(file), 0U);  // the new file's own owner
+        QCOMPARE(gw::test::modeOf(file), 0600U);
+        QVERIFY2(restore.output.find("Skipped: " + file) != std::string::npos,
+                 restore.output.c_str());
+        ::unlink(file.c_str());
+        ::unlink(rootSnapshot(name).c_str());
+    }
+    qInfo("the inode number came back %d times in 10", reused);
 }
 
 QTEST_GUILESS_MAIN(VoskerPrivilegedTest)
