@@ -2,8 +2,9 @@
 
 namespace vosker {
 
-std::variant<gw::platform::Item, std::string> openItem(
-    const ItemRequest& request, const gw::platform::HelperServices& services) {
+std::variant<gw::platform::Item, std::string> openItem(const ItemRequest& request,
+                                                       const gw::platform::HelperServices& services,
+                                                       const std::string& verb) {
     auto opened = services.files.open(request.path);
     if (!opened) {
         // The item went away (or became unreachable) since it was checked.
@@ -12,16 +13,23 @@ std::variant<gw::platform::Item, std::string> openItem(
     if (request.identity && opened->identity() != *request.identity) {
         return std::string("The item changed since it was checked");
     }
-    if (auto refused = refusal(*opened, services)) {
+    if (auto refused = refusal(*opened, services, request.path, verb)) {
         return std::move(*refused);
     }
     return std::move(opened.value());
 }
 
 std::optional<std::string> refusal(const gw::platform::Item& item,
-                                   const gw::platform::HelperServices& services) {
+                                   const gw::platform::HelperServices& services,
+                                   const std::optional<std::string>& path,
+                                   const std::string& verb) {
     if (!services.privileged) {
         return std::nullopt;
+    }
+    if (path && services.systemPlaces) {
+        if (auto reason = gw::platform::systemItemReason(
+                *path, item.owner(), *services.systemPlaces, services.askerHome, verb))
+            return reason;
     }
     if (item.isDevice()) {
         return std::string(

@@ -119,7 +119,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         out << "error: " << printable(path) << ": " << message << '\n';
         ++counts.failed;
     };
-    auto opened = openItem(request, services);
+    auto opened = openItem(request, services, "resetting");
     if (auto* refused = std::get_if<std::string>(&opened)) {
         fail(request.path, *refused);
         return counts;
@@ -156,7 +156,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             ++counts.leftAlone;
             return false;
         }
-        if (auto refused = refusal(child, services)) {
+        if (auto refused = refusal(child, services, pathOf(stack, name), "resetting")) {
             fail(pathOf(stack, name), *refused);
             return false;
         }

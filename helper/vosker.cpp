@@ -101,10 +101,10 @@ using ItemAction = std::function<ResetOutcome(const gw::platform::Item&)>;
 // (with "-snapshot"), then changed by the command's own action. The first
 // failure ends the run, as it always has for single items.
 int applyToItems(const RunSettings& settings, const gw::platform::HelperServices& services,
-                 std::ostream& out, const ItemAction& action, const BeforeEntry& record,
-                 const AfterEntry& recordAfter) {
+                 std::ostream& out, const ItemAction& action, const std::string& verb,
+                 const BeforeEntry& record, const AfterEntry& recordAfter) {
     for (const auto& request : settings.pathList) {
-        auto opened = openItem(request, services);
+        auto opened = openItem(request, services, verb);
         if (auto* refused = std::get_if<std::string>(&opened))
             return exitWithError(out, *refused);
         const auto& item = std::get<gw::platform::Item>(opened);
@@ -224,8 +224,10 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     if (settings.nestedScan && command != "reset")
         return exitWithError(out, "-deep goes with the reset command only");
     const auto body = [&](const BeforeEntry& record, const AfterEntry& after) {
-        return settings.nestedScan ? resetTrees(settings, services, out, record, after)
-                                   : applyToItems(settings, services, out, action, record, after);
+        return settings.nestedScan
+                   ? resetTrees(settings, services, out, record, after)
+                   : applyToItems(settings, services, out, action,
+                                  command == "reset" ? "resetting" : "changing", record, after);
     };
     return settings.snapshotName ? withSnapshot(settings, services, out, body)
                                  : body(nullptr, nullptr);

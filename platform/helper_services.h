@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 
 #include "accounts.h"
 #include "acl_store.h"
 #include "content_types.h"
 #include "file_flags.h"
 #include "item.h"
+#include "system_places.h"
 #include "xattr_view.h"
 
 namespace gw::platform {
@@ -31,6 +33,10 @@ struct HelperServices {
     // The account that asked for a run behind the administrator prompt
     // (pkexec sets PKEXEC_UID and nothing the caller can); none otherwise.
     std::optional<uid_t> requester = std::nullopt;
+    // As root: what belongs to the system, and the asking person's home, so
+    // that no system item is handed to anyone. None: nothing is the system's.
+    const SystemPlaces* systemPlaces = nullptr;
+    std::optional<std::string> askerHome = std::nullopt;
 };
 
 // PKEXEC_UID, when this process runs as root behind pkexec.
@@ -51,11 +57,15 @@ class LinuxHelperServices {
                               contentTypes_,
                               privileged_,
                               &standardOutputReaderGone,
-                              privileged_ ? pkexecRequester() : std::nullopt};
+                              requester_,
+                              privileged_ ? &places_ : nullptr,
+                              requester_ ? homeFolderOf(*requester_) : std::nullopt};
     }
 
   private:
     bool privileged_ = ::geteuid() == 0;
+    std::optional<uid_t> requester_ = privileged_ ? pkexecRequester() : std::nullopt;
+    SystemPlaces places_ = privileged_ ? readSystemPlaces() : SystemPlaces{};
     LinuxAccounts accounts_;
     LinuxItemFiles files_{privileged_ ? LinkPolicy::NoneOnTheWay : LinkPolicy::FinalComponentOnly};
     LinuxFileFlags flags_;

@@ -71,11 +71,15 @@ class Item {
     }
     const ItemIdentity& identity() const { return identity_; }
     nlink_t linkCount() const { return linkCount_; }
-    void setFacts(ItemIdentity identity, nlink_t linkCount, bool mountRoot = false) {
+    void setFacts(ItemIdentity identity, nlink_t linkCount, bool mountRoot = false,
+                  uid_t owner = 0) {
         identity_ = identity;
         linkCount_ = linkCount;
         mountRoot_ = mountRoot;
+        owner_ = owner;
     }
+    // The owner when the item was opened.
+    uid_t owner() const { return owner_; }
     // Another file system (or a bind mount) is mounted here.
     bool isMountRoot() const { return mountRoot_; }
     bool isRegularOrFolder() const {
@@ -94,6 +98,7 @@ class Item {
     ItemIdentity identity_;
     nlink_t linkCount_ = 1;
     bool mountRoot_ = false;
+    uid_t owner_ = 0;
 };
 
 // Finding and opening items, and changing their ownership and mode.

@@ -3,6 +3,7 @@
 // the password, and root must still change nothing but the item shown.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <sys/sysmacros.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <memory>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -148,6 +150,8 @@ class VoskerPrivilegedTest : public QObject {
     void undoWithoutProofGivesNoSpecialRights();
     void anotherAccountsSnapshotIsRefused();
     void aReusedInodeIsNotRestored();
+    void systemItemsAreRefused_data();
+    void systemItemsAreRefused();
 };
 
 void VoskerPrivilegedTest::commandsActOnTheItem_data() {
@@ -529,6 +533,102 @@ void VoskerPrivilegedTest::aReusedInodeIsNotRestored() {
         ::unlink(rootSnapshot(name).c_str());
     }
     qInfo("the inode number came back %d times in 10", reused);
+}
+
+namespace {
+
+// Everything the tools a user trusts say of one item.
+std::string dumpOf(const std::string& path) {
+    const std::string quoted = "'" + path + "'";
+    return gw::test::runProcess({"sh", "-c",
+                                 "stat -c '%u %g %a %F' " + quoted + "; getfacl -p " + quoted +
+                                     " 2>/dev/null; getfattr -h -d -m - " + quoted +
+                                     " 2>/dev/null; lsattr -d " + quoted + " 2>/dev/null; true"})
+        .output;
+}
+
+// A probe the test makes inside a real system place and removes after: the
+// system's own files are never touched.
+struct Probe {
+    std::string path;
+    std::vector<std::string> cleanup;
+    ~Probe() {
+        if (!cleanup.empty())
+            gw::test::runProcess(cleanup);
+    }
+};
+
+}  // namespace
+
+void VoskerPrivilegedTest::systemItemsAreRefused_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("says");
+    const QString system = u"belongs to the system: "_s;
+    QTest::newRow("a new file under /etc") << u"etc"_s << system;
+    QTest::newRow("a new file under /usr/local") << u"usr"_s << system;
+    QTest::newRow("a new folder under /var/lib") << u"var"_s << system;
+    QTest::newRow("a root file in a folder outside home and tmp") << u"srv"_s << system;
+    QTest::newRow("a person's home folder itself") << u"home"_s << u"'s home folder: "_s;
+    QTest::newRow("a mount point") << u"mount"_s << u"will NOT reset the volume"_s;
+    QTest::newRow("the user's own file (allowed)") << u"own"_s << QString();
+}
+
+// As root Vosker refuses the system's items, whatever it is asked, with one
+// sentence, and changes nothing.
+void VoskerPrivilegedTest::systemItemsAreRefused() {
+    REQUIRE_ROOT();
+    QFETCH(QString, place);
+    QFETCH(QString, says);
+    const std::string tag = "grantwell-probe-" + std::to_string(::getpid());
+    Sandbox box;
+    Probe probe;
+    if (place == u"etc"_s || place == u"usr"_s) {
+        probe.path = (place == u"etc"_s ? "/etc/" : "/usr/local/") + tag;
+        QVERIFY(gw::test::runProcess({"sh", "-c", "umask 022; echo probe > '" + probe.path + "'"})
+                    .status == 0);
+        probe.cleanup = {"rm", "-f", probe.path};
+    } else if (place == u"var"_s) {
+        probe.path = "/var/lib/" + tag;
+        QCOMPARE(::mkdir(probe.path.c_str(), 0755), 0);
+        probe.cleanup = {"rmdir", probe.path};
+    } else if (place == u"srv"_s) {
+        // Outside the system's folders, but root's and outside anyone's home.
+        probe.path = "/" + tag;
+        QCOMPARE(::mkdir(probe.path.c_str(), 0755), 0);
+        probe.cleanup = {"rmdir", probe.path};
+    } else if (place == u"home"_s) {
+        const std::string user = "gwprobe" + std::to_string(::getpid() % 100000);
+        if (gw::test::runProcess({"useradd", "-m", "-d", "/home/" + user, user}).status != 0)
+            QSKIP("no useradd to make a person with a home folder");
+        probe.path = "/home/" + user;
+        probe.cleanup = {"userdel", "-r", user};
+    } else if (place == u"mount"_s) {
+        probe.path = box.folder("disk", 0755);
+        if (::mount("tmpfs", probe.path.c_str(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs to mount");
+        probe.cleanup = {"umount", "-l", probe.path};
+    } else {
+        probe.path = box.file("mine", "x", 0600);
+        ::chown(probe.path.c_str(), kNobody, kNobody);
+    }
+    for (const auto& command : {std::vector<std::string>{"reset", "-username", "nobody"},
+                                std::vector<std::string>{"owner", "-username", "nobody"},
+                                std::vector<std::string>{"lock"}}) {
+        const std::string before = dumpOf(probe.path);
+        std::vector<std::string> args = command;
+        args.push_back(probe.path);
+        const ProcessResult result = vosker(args);
+        if (says.isEmpty()) {
+            QVERIFY2(result.status == 0, result.output.c_str());
+            vosker({"unlock", probe.path});
+            continue;
+        }
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.output.find(says.toStdString()) != std::string::npos,
+                 result.output.c_str());
+        QCOMPARE(std::count(result.output.begin(), result.output.end(), '\n'), 1L);
+        QCOMPARE(dumpOf(probe.path), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(VoskerPrivilegedTest)

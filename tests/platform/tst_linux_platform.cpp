@@ -9,6 +9,7 @@
 #include "platform/acl_store.h"
 #include "platform/item.h"
 #include "platform/path_text.h"
+#include "platform/system_places.h"
 #include "platform/xattr_view.h"
 #include "support/test_files.h"
 
@@ -27,6 +28,8 @@ class LinuxPlatformTest : public QObject {
     void xattrViewIsTheUserNamespace();
     void aclRemovalNeverWidens();
     void aclRemovalDropsFolderDefaults();
+    void systemItems_data();
+    void systemItems();
 };
 
 void LinuxPlatformTest::pathText_data() {
@@ -136,6 +139,46 @@ void LinuxPlatformTest::aclRemovalDropsFolderDefaults() {
     QCOMPARE(store.removeAcl(*files.open(dir)), 0);
     QVERIFY(::getxattr(dir.c_str(), "system.posix_acl_default", nullptr, 0) < 0);
     QCOMPARE(gw::test::modeOf(dir), mode_t(0755));
+}
+
+void LinuxPlatformTest::systemItems_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<QString>("reason");  // empty: allowed
+    const QString system =
+        u" belongs to the system: resetting it could stop the computer from working"_s;
+    const auto row = [](const char* name, const char* path, uint owner, const QString& reason) {
+        QTest::newRow(name) << QString::fromLatin1(path) << owner << reason;
+    };
+    row("the root", "/", 1000, u"/"_s + system);
+    row("/srv itself", "/srv", 1000, u"/srv"_s + system);
+    row("inside /srv, a person's", "/srv/site/page", 1000, {});
+    row("/etc, folded", "//etc//./fstab", 1000, u"/etc/fstab"_s + system);
+    row("/lib64", "/lib64/ld.so", 1000, u"/lib64/ld.so"_s + system);
+    row("/var/lib", "/var/lib/dpkg", 1000, u"/var/lib/dpkg"_s + system);
+    row("/var/tmp, a person's", "/var/tmp/x", 1000, {});
+    row("/var/www, a person's", "/var/www/site", 1000, {});
+    row("/dev/shm, root's", "/dev/shm/x", 0, {});
+    row("/dev", "/dev/null", 0, u"/dev/null"_s + system);
+    row("a home folder itself", "/home/ada", 1000,
+        u"/home/ada is ada's home folder: resetting it could lock ada out"_s);
+    row("inside the asker's home, root's", "/home/bob/build/out", 0, {});
+    row("inside another home, root's", "/home/ada/x", 0, u"/home/ada/x"_s + system);
+    row("/tmp, root's", "/tmp/x", 0, {});
+    row("elsewhere, a system account's", "/data/x", 100, u"/data/x"_s + system);
+    row("elsewhere, a person's", "/data/x", 1001, {});
+}
+
+void LinuxPlatformTest::systemItems() {
+    QFETCH(QString, path);
+    QFETCH(uint, owner);
+    QFETCH(QString, reason);
+    SystemPlaces places;
+    places.firstPersonUid = 1000;
+    places.homes = {{"/home/ada", "ada"}, {"/home/bob", "bob"}};
+    const auto said =
+        systemItemReason(path.toStdString(), owner, places, std::string("/home/bob"), "resetting");
+    QCOMPARE(said ? QString::fromStdString(*said) : QString(), reason);
 }
 
 QTEST_GUILESS_MAIN(LinuxPlatformTest)
