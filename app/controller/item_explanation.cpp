@@ -1,12 +1,33 @@
 #include "app/controller/item_explanation.h"
 
+#include <unistd.h>
+
+#include "platform/item.h"
+
 namespace gw::controller {
+
+ItemExplanation::ItemExplanation(platform::AccessFacts* facts, platform::ItemChanges& changes,
+                                 QObject* parent)
+    : QObject(parent),
+      facts_(facts),
+      changes_(changes),
+      places_(platform::readSystemPlaces()),
+      home_(platform::homeFolderOf(::getuid())) {}
 
 void ItemExplanation::judge(const std::optional<std::string>& url) {
     url_ = url;
     current_.reset();
+    systemReason_.reset();
     if (facts_ && url_)
         current_ = inspection::explainAccess(*url_, facts_->caller(), true, *facts_);
+    // Judged where root would act: the folders resolved, the item itself.
+    if (!url_)
+        return;
+    if (const auto basics = changes_.basics(*url_)) {
+        if (auto reason = platform::systemItemReason(platform::withFoldersResolved(*url_),
+                                                     basics->owner, places_, home_, "resetting"))
+            systemReason_ = QString::fromStdString(*reason);
+    }
 }
 
 std::optional<inspection::AccessExplanation> ItemExplanation::explainFor(

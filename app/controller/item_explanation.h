@@ -9,6 +9,8 @@
 
 #include "app/inspection/access_explanation.h"
 #include "platform/access_facts.h"
+#include "platform/item_changes.h"
+#include "platform/system_places.h"
 
 namespace gw::controller {
 
@@ -18,9 +20,9 @@ class ItemExplanation : public QObject {
     Q_OBJECT
 
   public:
-    // Without facts nothing is explained.
-    explicit ItemExplanation(platform::AccessFacts* facts, QObject* parent = nullptr)
-        : QObject(parent), facts_(facts) {}
+    // Without facts nothing is explained; `changes` tells whose the item is.
+    ItemExplanation(platform::AccessFacts* facts, platform::ItemChanges& changes,
+                    QObject* parent = nullptr);
 
     // The item shown now, or none.
     void judge(const std::optional<std::string>& url);
@@ -34,11 +36,18 @@ class ItemExplanation : public QObject {
     QString notStoredReason() const {
         return current_ ? current_->noPermissionSupport.value_or(QString()) : QString();
     }
+    // Why the item is the system's, in one sentence: then it is not reset,
+    // given away or locked, by anyone. None for anything else.
+    const std::optional<QString>& systemReason() const { return systemReason_; }
 
   private:
     platform::AccessFacts* facts_;
+    platform::ItemChanges& changes_;
+    platform::SystemPlaces places_;
+    std::optional<std::string> home_;
     std::optional<std::string> url_;
     std::optional<inspection::AccessExplanation> current_;
+    std::optional<QString> systemReason_;
 };
 
 }  // namespace gw::controller

@@ -26,6 +26,13 @@ bool ManualChanges::refusedOnThisDisk(const QString& title) {
     return true;
 }
 
+bool ManualChanges::refusedAsTheSystems(const QString& title) {
+    if (!controller_.systemItemReason())
+        return false;
+    controller_.showAlert(title, *controller_.systemItemReason());
+    return true;
+}
+
 void ManualChanges::manuallyTogglePermission(unsigned bit) {
     const QString title =
         QCoreApplication::translate("manual_changes", "Unable to alter the permissions");
@@ -57,7 +64,7 @@ void ManualChanges::manuallyTogglePermission(unsigned bit) {
 void ManualChanges::toggleLock() {
     const QString title =
         QCoreApplication::translate("manual_changes", "Unable to toggle file lock");
-    if (!controller_.info().url || refusedOnThisDisk(title)) {
+    if (!controller_.info().url || refusedOnThisDisk(title) || refusedAsTheSystems(title)) {
         return;
     }
     auto locked = services_.changes.userImmutable(*controller_.info().url);

@@ -23,6 +23,8 @@ class ManualChanges {
   private:
     // On a disk that stores no permissions nothing is tried: the user is told why.
     bool refusedOnThisDisk(const QString& title);
+    // Nor on an item of the system's (the lock makes it unchangeable).
+    bool refusedAsTheSystems(const QString& title);
 
     ResetController& controller_;
     ControllerServices& services_;

@@ -30,6 +30,12 @@ void OwnerChangeSheet::open() {
             *controller_.accessExplanation()->noPermissionSupport);
         return;
     }
+    if (const auto& reason = controller_.systemItemReason()) {
+        controller_.showAlert(
+            QCoreApplication::translate("owner_change", "Unable to change the file owner"),
+            *reason);
+        return;
+    }
     setName(controller_.info().owner.name);
     setShown(true);
 }

@@ -30,7 +30,7 @@ ResetController::ResetController(ControllerServices services, const std::optiona
       services_(std::move(services)),
       mainString_(QCoreApplication::translate("reset_controller", "Grantwell 3")),
       mainIcon_(services_.applicationIcon),
-      explanation_(services_.access),
+      explanation_(services_.access, services_.changes),
       runner_(services_.changes, services_.helperPath, ChangeRunner::systemPlatform(), history_),
       resetFlow_(std::make_unique<ResetFlow>(*this, runner_, services_)),
       manualChanges_(std::make_unique<ManualChanges>(*this, services_)) {

@@ -91,6 +91,9 @@ class ResetController : public QObject {
     // False on a disk that stores no permissions: its rights come from the
     // mount options, and changing bits, owner or lock can't hold there.
     bool permissionsAreStored() const { return explanation_.permissionsAreStored(); }
+    // Why the item is the system's: then it is not reset, given away or
+    // locked; none for anything else.
+    const std::optional<QString>& systemItemReason() const { return explanation_.systemReason(); }
 
     // For a folder: how many entries a reset with "Include enclosed items"
     // touches, the folder included, counted in the background when the

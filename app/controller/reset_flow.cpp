@@ -82,6 +82,13 @@ bool ResetFlow::beginReset() {
 }
 
 void ResetFlow::resetPermissions() {
+    // The system's items are reset by nobody: said before any prompt. A copy
+    // elsewhere ("Reset to...") is no longer the system's, and stays offered.
+    if (const auto& reason = controller_.systemItemReason(); reason && !running_) {
+        controller_.showAlert(
+            QCoreApplication::translate("reset_flow", "Unable to reset the permissions"), *reason);
+        return;
+    }
     if (beginReset())
         runHelper(*controller_.info().url, true);
 }

@@ -164,9 +164,11 @@ void MainWindow::refreshCommands() {
     const auto& url = controller_.info().url;
     setWindowTitle(url ? controller_.info().name + u" — "_s + itemFolder(*url) : u"Grantwell"_s);
     reveal_->setEnabled(shown);
-    reset_->setEnabled(controller_.info().url.has_value());
+    // The system's items are reset by nobody.
+    const bool resettable = url.has_value() && !controller_.systemItemReason();
+    reset_->setEnabled(resettable);
     for (QAction* command : itemCommands_) {
-        command->setEnabled(shown);
+        command->setEnabled(shown && (!resets_.contains(command) || resettable));
     }
     if (openOriginal_) {
         openOriginal_->setEnabled(controller_.info().typeIsResolvable);

@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow {
     QToolButton* reveal_ = nullptr;
     QToolButton* reset_ = nullptr;
     QList<QAction*> itemCommands_;  // need an item shown
+    QList<QAction*> resets_;        // and one that isn't the system's
     QAction* openOriginal_ = nullptr;
     QWidget* backdrop_ = nullptr;  // the scrolled content's own widget
     QTimer fitTimer_;

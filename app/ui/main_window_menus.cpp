@@ -46,9 +46,10 @@ void MainWindow::buildMenus() {
         file->addAction(QCoreApplication::translate("main_window_menus", "Open Original"), this,
                         [this]() { controller_.getOriginalFile(); });
     file->addSeparator();
-    itemCommands_ << file->addAction(QCoreApplication::translate("main_window_menus", "Reset"),
-                                     QKeySequence(Qt::CTRL | Qt::Key_B), this,
-                                     [this]() { controller_.resetPermissions(); });
+    resets_ << file->addAction(QCoreApplication::translate("main_window_menus", "Reset"),
+                               QKeySequence(Qt::CTRL | Qt::Key_B), this,
+                               [this]() { controller_.resetPermissions(); });
+    itemCommands_ << resets_.back();
     itemCommands_ << file->addAction(
         QCoreApplication::translate("main_window_menus", "Reset to..."), this,
         [this]() { controller_.resetAtNewLocation(); });

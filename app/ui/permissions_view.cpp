@@ -210,11 +210,16 @@ void PermissionsView::refresh() {
         for (auto* cell : row)
             cell->setEnabled(stored);
     }
-    lock_->setEnabled(stored);
-    owner_->setEnabled(stored);
+    // The system's items are locked or given away by nobody; the sentence
+    // says why.
+    const auto& systemReason = controller_.systemItemReason();
+    lock_->setEnabled(stored && !systemReason);
+    owner_->setEnabled(stored && !systemReason);
     const auto& explanation = controller_.accessExplanation();
-    notStored_->setText(stored ? QString() : explanation->noPermissionSupport.value_or(QString()));
-    notStored_->setVisible(!stored);
+    notStored_->setText(!stored        ? explanation->noPermissionSupport.value_or(QString())
+                        : systemReason ? *systemReason
+                                       : QString());
+    notStored_->setVisible(!stored || systemReason);
 }
 
 }  // namespace gw::ui

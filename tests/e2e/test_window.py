@@ -413,3 +413,33 @@ class UndoTest(WindowTestCase):
         wait_for(lambda: find_all(gw.app, name="Undo Reset", showing=False),
                  what="nothing left to undo for the item")
 
+
+
+class SystemItemTest(WindowTestCase):
+
+    def test_a_system_item_is_not_offered_for_a_reset(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root may make a probe in /etc")
+        probe = "/etc/grantwell-probe-e2e-%d" % os.getpid()
+        with open(probe, "w") as f:
+            f.write("probe\n")
+        os.chmod(probe, 0o600)
+        self.addCleanup(os.unlink, probe)
+        before = os.lstat(probe)
+        gw = self.start(probe)
+        sentence = probe + " belongs to the system: resetting it could stop the computer from working"
+        gw.find(sentence, role="label")
+        reset = gw.find("Reset", role="push button")
+        self.assertFalse(reset.getState().contains(pyatspi.STATE_ENABLED))
+        self.assertFalse(gw.find("Locked", role="check box").getState()
+                         .contains(pyatspi.STATE_ENABLED))
+        self.desktop.key("ctrl+b")
+        time.sleep(0.5)
+        self.assertIsNone(gw.frame("Resetting", prefix=True))
+        gw.click(reset)
+        time.sleep(0.3)
+        after = os.lstat(probe)
+        self.assertEqual((after.st_uid, after.st_mode), (before.st_uid, before.st_mode))
+        # A bit is still the user's own change to make.
+        gw.click(gw.find("Group read", role="check box"))
+        wait_for(lambda: mode_of(probe) == 0o640, what="mode 640 after the click")

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -471,6 +473,63 @@ class ResetControllerTest : public QObject {
             QCOMPARE(elevation.receivedCommands().front(), expected);
         }
         QVERIFY(alerts_.requests().empty());
+    }
+
+    // The system's items are not reset, given away or locked from the window:
+    // the sentence says why before any prompt, and nothing changes. Probes
+    // made in the system's folders, never its own files.
+    void systemItemsAreNotOffered_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a new file under /etc") << u"/etc"_s << true;
+        QTest::newRow("a new file under /usr/local") << u"/usr/local"_s << true;
+        QTest::newRow("a new file under /var/lib") << u"/var/lib"_s << true;
+        QTest::newRow("a file in /tmp (allowed)") << QString() << false;
+    }
+
+    void systemItemsAreNotOffered() {
+        if (!gw::test::runningAsRoot()) {
+            QSKIP("only root may make probes in the system's folders");
+        }
+        QFETCH(QString, folder);
+        QFETCH(bool, refused);
+        std::string path = folder.isEmpty() ? sandbox_->file("mine", "x", 0600)
+                                            : folder.toStdString() + "/grantwell-probe-" +
+                                                  std::to_string(::getpid());
+        if (!folder.isEmpty()) {
+            QVERIFY(gw::test::runProcess({"sh", "-c", "umask 077; echo probe > '" + path + "'"})
+                        .status == 0);
+        }
+        const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
+            folder.isEmpty() ? nullptr : &path, [](const std::string* probe) {
+                gw::test::runProcess({"chattr", "-i", *probe});
+                ::unlink(probe->c_str());
+            });
+        SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
+        auto controller = std::make_unique<ResetController>(fixture_.services(VOSKER_PATH));
+        controller->loadFile(path);
+        QCOMPARE(controller->systemItemReason().has_value(), refused);
+        if (!refused)
+            return;
+        const QString sentence = QString::fromStdString(path) +
+                                 u" belongs to the system: resetting it could stop the computer "
+                                 u"from working"_s;
+        QCOMPARE(*controller->systemItemReason(), sentence);
+        controller->resetPermissions();
+        QTRY_VERIFY(sawAlert(u"Unable to reset the permissions"_s));
+        QCOMPARE(alerts_.requests().back().informativeText, sentence);
+        QVERIFY(!controller->progressShow());
+        controller->toggleLock();
+        QTRY_VERIFY(sawAlert(u"Unable to toggle file lock"_s));
+        OwnerChangeSheet sheet(*controller);
+        sheet.open();
+        QVERIFY(!sheet.shown());
+        QTRY_VERIFY(sawAlert(u"Unable to change the file owner"_s));
+        QTest::qWait(100);
+        QVERIFY(elevation.receivedCommands().empty());
+        QCOMPARE(gw::test::ownerOf(path), 0U);
+        QCOMPARE(gw::test::modeOf(path), 0600U);
+        QVERIFY(!gw::test::isImmutable(path));
     }
 
     void alertsAttachToTheWindowWhileItExists() {
