@@ -113,6 +113,8 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
             settings.preserveAttributes = true;
         } else if (arg == "-preserveACLs") {
             settings.preserveACLs = true;
+        } else if (arg == "-keepOtherOwners") {
+            settings.keepOtherOwners = true;
         } else if (!arg.empty() && arg.front() == '/') {
             if (privileged && hasParentStep(arg)) {
                 outcome.fatal = "The path \"" + printable(arg) +

@@ -26,6 +26,9 @@ struct RunSettings {
     std::vector<ItemRequest> pathList;
     bool preserveAttributes = false;
     bool preserveACLs = false;
+    // "-keepOtherOwners": inside a tree, what belongs to another account than
+    // the one items are given to is left as it is.
+    bool keepOtherOwners = false;
 };
 
 }  // namespace vosker

@@ -107,6 +107,10 @@ std::string treeSummary(const TreeCounts& counts) {
         text += ", " + grouped(counts.failed) + " failed";
     if (counts.leftAlone > 0)
         text += ", " + grouped(counts.leftAlone) + " left alone";
+    if (counts.othersKept > 0)
+        text += ", " + grouped(counts.othersKept) +
+                (counts.othersKept == 1 ? " item of another person kept as it was"
+                                        : " items of other people kept as they were");
     return text;
 }
 
@@ -148,6 +152,11 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         return counts;
 
     const auto device = root.identity().device;
+    // Other people's entries stay theirs when asked (the window asks).
+    const auto receiver = services.accounts.userNamed(settings.ownerName);
+    const auto othersKeep = [&](const Item& child) {
+        return settings.keepOtherOwners && receiver && child.owner() != receiver->uid;
+    };
     const auto visit = [&](const Item& child, const std::vector<Frame>& stack,
                            const std::string& name) {
         if (child.isMountRoot() || child.identity().device != device) {
@@ -155,6 +164,13 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                 << " (another disk is mounted there)\n";
             ++counts.leftAlone;
             return false;
+        }
+        if (othersKeep(child)) {
+            if (settings.verbose)
+                out << "Left alone: " << printable(pathOf(stack, name)) << " (it belongs to "
+                    << printable(services.accounts.userName(child.owner())) << ")\n";
+            ++counts.othersKept;
+            return true;  // a folder of theirs may hold what is the user's
         }
         if (auto refused = refusal(child, services, pathOf(stack, name), "resetting")) {
             fail(pathOf(stack, name), *refused);
@@ -179,7 +195,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         return true;  // a folder that failed is still walked: its entries may not
     };
     const auto next = [&]() {
-        if (between(counts.reset + counts.failed + counts.leftAlone))
+        if (between(counts.reset + counts.failed + counts.leftAlone + counts.othersKept))
             return true;
         counts.stopped = true;
         return false;

@@ -61,7 +61,8 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
         all.reset += counts.reset;
         all.failed += counts.failed;
         all.leftAlone += counts.leftAlone;
-        before = all.reset + all.failed + all.leftAlone;
+        all.othersKept += counts.othersKept;
+        before = all.reset + all.failed + all.leftAlone + all.othersKept;
         if (counts.stopped) {
             all.stopped = true;
             break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gw::platform {
 
@@ -11,5 +12,16 @@ namespace gw::platform {
 // (each counts once), as Vosker walks. Stops at `limit` (the answer is then
 // `limit`); none when the folder can't be walked at all.
 std::optional<uint64_t> countTreeEntries(const std::string& path, uint64_t limit);
+
+// The same count, and how many of the entries inside belong to other
+// accounts than `receiver` (the account a reset gives items to), with
+// their names in the order met.
+struct TreeCount {
+    uint64_t entries = 0;
+    uint64_t othersEntries = 0;
+    std::vector<std::string> others;
+};
+std::optional<TreeCount> countTree(const std::string& path, uint64_t limit,
+                                   const std::string& receiver);
 
 }  // namespace gw::platform

@@ -285,6 +285,8 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
                 arguments.emplace_back("-preserveACLs");
             if (reset.keepAttributes)
                 arguments.emplace_back("-preserveAttributes");
+            if (reset.keepOtherOwners)
+                arguments.emplace_back("-keepOtherOwners");
             return arguments;
         }
         case Kind::restore:

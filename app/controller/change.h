@@ -24,6 +24,7 @@ struct Change {
         bool deep = false;  // the item and everything inside it
         bool keepACLs = false;
         bool keepAttributes = false;
+        bool keepOtherOwners = false;  // inside the folder, other people's items stay theirs
         bool operator==(const ResetOptions&) const = default;
     };
 

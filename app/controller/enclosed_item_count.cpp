@@ -5,10 +5,13 @@
 
 namespace gw::controller {
 
-void EnclosedItemCount::count(const std::optional<std::string>& folder) {
+void EnclosedItemCount::count(const std::optional<std::string>& folder,
+                              const std::string& receiver) {
     if (folder && folder_ == folder)
         return;  // the same folder refreshed: its count stands
     folder_ = folder;
+    othersEntries_ = 0;
+    others_.clear();
     if (value_) {
         value_.reset();
         Q_EMIT changed();
@@ -16,10 +19,12 @@ void EnclosedItemCount::count(const std::optional<std::string>& folder) {
     if (!folder)
         return;
     runInBackground(
-        this, [path = *folder]() { return platform::countTreeEntries(path, kLimit); },
-        [this, path = *folder](std::optional<uint64_t> counted) {
+        this, [path = *folder, receiver]() { return platform::countTree(path, kLimit, receiver); },
+        [this, path = *folder](std::optional<platform::TreeCount> counted) {
             if (folder_ == path && counted) {
-                value_ = *counted;
+                value_ = counted->entries;
+                othersEntries_ = counted->othersEntries;
+                others_ = std::move(counted->others);
                 Q_EMIT changed();
             }
         });

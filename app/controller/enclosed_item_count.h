@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -18,10 +19,13 @@ class EnclosedItemCount : public QObject {
     using QObject::QObject;
     static constexpr quint64 kLimit = 1000000;
 
-    // The folder shown now (none for anything else). The same folder again
-    // keeps its count.
-    void count(const std::optional<std::string>& folder);
+    // The folder shown now (none for anything else), and the account a reset
+    // gives items to. The same folder again keeps its count.
+    void count(const std::optional<std::string>& folder, const std::string& receiver);
     std::optional<quint64> value() const { return value_; }
+    // Of those, the entries of other people, and their names.
+    quint64 othersEntries() const { return othersEntries_; }
+    const std::vector<std::string>& others() const { return others_; }
 
   Q_SIGNALS:
     void changed();
@@ -29,6 +33,8 @@ class EnclosedItemCount : public QObject {
   private:
     std::optional<std::string> folder_;
     std::optional<quint64> value_;
+    quint64 othersEntries_ = 0;
+    std::vector<std::string> others_;
 };
 
 }  // namespace gw::controller

@@ -88,13 +88,24 @@ void ResetController::setResetACLs(bool value) {
     setOption(kResetACLsKey, value, &ResetController::resetACLsChanged);
 }
 
+void ResetController::setTakeOtherPeoplesItems(bool take) {
+    if (takeOtherPeoplesItems_ != take) {
+        takeOtherPeoplesItems_ = take;
+        Q_EMIT takeOtherPeoplesItemsChanged();
+    }
+}
+
 void ResetController::setInfo(inspection::FileInfo info) {
+    // Taking other people's items was chosen for one folder only.
+    if (info.url != info_.url)
+        setTakeOtherPeoplesItems(false);
     info_ = std::move(info);
     explanation_.judge(info_.url);
+    // The count belongs to the item: a new one's starts before anyone looks.
+    const bool folder = info_.url && info_.typeIsFolder && !info_.typeIsSymbolicLink;
+    enclosedCount_.count(folder ? info_.url : std::nullopt, services_.loginName.toStdString());
     Q_EMIT infoChanged();
     Q_EMIT undoAvailableChanged();  // undo follows the item shown
-    const bool folder = info_.url && info_.typeIsFolder && !info_.typeIsSymbolicLink;
-    enclosedCount_.count(folder ? info_.url : std::nullopt);
 }
 
 void ResetController::setFileDetailsShow(bool show) {

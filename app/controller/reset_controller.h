@@ -100,6 +100,13 @@ class ResetController : public QObject {
     // folder is loaded (at most kEnclosedLimit); none while counting and for
     // anything else.
     std::optional<quint64> enclosedItems() const { return enclosedCount_.value(); }
+    // Of those, how many belong to other people, and who they are. A reset
+    // with enclosed items leaves them theirs unless the person chooses to
+    // take them (for this folder only).
+    quint64 otherPeoplesItems() const { return enclosedCount_.othersEntries(); }
+    const std::vector<std::string>& otherPeople() const { return enclosedCount_.others(); }
+    bool takeOtherPeoplesItems() const { return takeOtherPeoplesItems_; }
+    void setTakeOtherPeoplesItems(bool take);
     static constexpr quint64 kEnclosedLimit = EnclosedItemCount::kLimit;
 
     // Loading and keeping the record fresh.
@@ -163,6 +170,7 @@ class ResetController : public QObject {
     void progressDisplayMessageChanged();
     void progressFractionChanged();
     void enclosedItemsChanged();
+    void takeOtherPeoplesItemsChanged();
     void undoAvailableChanged();
     void fileDetailsShowChanged();
     void mainStringChanged();
@@ -194,6 +202,7 @@ class ResetController : public QObject {
     std::unique_ptr<FileMonitor> fileTracker_;
     bool awaitingAttributeUpdate_ = false;
     bool fileTrackerIsPaused_ = false;
+    bool takeOtherPeoplesItems_ = false;
     ItemExplanation explanation_;
     EnclosedItemCount enclosedCount_;
     UndoHistory history_;

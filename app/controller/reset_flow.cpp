@@ -54,11 +54,15 @@ Change ResetFlow::resetChange(const std::string& url) const {
     // The item the record shows, and only while it still is that item.
     const auto& info = controller_.info();
     const bool shown = !url.empty() && info.url == url;
-    return Change::resetTo(url, shown ? info.identity : std::nullopt,
-                           services_.loginName.toStdString(),
-                           {.deep = controller_.resetNestedItems(),
-                            .keepACLs = !controller_.resetACLs(),
-                            .keepAttributes = !controller_.resetAttributes()});
+    // Other people's items inside stay theirs unless the person chose to
+    // take them.
+    const bool deep = controller_.resetNestedItems();
+    return Change::resetTo(
+        url, shown ? info.identity : std::nullopt, services_.loginName.toStdString(),
+        {.deep = deep,
+         .keepACLs = !controller_.resetACLs(),
+         .keepAttributes = !controller_.resetAttributes(),
+         .keepOtherOwners = deep && !url.empty() && !controller_.takeOtherPeoplesItems()});
 }
 
 bool ResetFlow::beginReset() {

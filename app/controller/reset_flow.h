@@ -35,7 +35,7 @@ class ResetFlow : public QObject {
     bool running() const { return running_; }
 
     // The reset of the item at `url` with the controller's options; an empty
-    // path gives only the helper's command.
+    // path gives only the helper's command, as the options alone make it.
     Change resetChange(const std::string& url) const;
 
     void resetPermissions();

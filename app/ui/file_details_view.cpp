@@ -103,6 +103,20 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
     connect(&controller_, &controller::ResetController::enclosedItemsChanged, this,
             &FileDetailsView::refreshNested);
 
+    // Other people's items inside stay theirs unless the person takes them.
+    others_ = new QLabel(panel);
+    others_->setObjectName(u"otherPeoplesItems"_s);
+    others_->setWordWrap(true);
+    column->addWidget(others_);
+    takeOthers_ = new QCheckBox(
+        QCoreApplication::translate("file_details_view", "Make them mine too"), panel);
+    takeOthers_->setObjectName(u"takeOtherPeoplesItems"_s);
+    column->addWidget(takeOthers_);
+    connect(takeOthers_, &QCheckBox::toggled, &controller_,
+            &controller::ResetController::setTakeOtherPeoplesItems);
+    connect(&controller_, &controller::ResetController::takeOtherPeoplesItemsChanged, this,
+            [this]() { takeOthers_->setChecked(controller_.takeOtherPeoplesItems()); });
+
     QVBoxLayout* warningContent = nullptr;
     warnings_ = section(warningContent);
     warningContent->addWidget(divider());
@@ -153,7 +167,28 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
 
 void FileDetailsView::refreshNested() {
     const auto& info = controller_.info();
-    nested_->setVisible(info.url && info.typeIsFolder && !info.typeIsSymbolicLink);
+    const bool folder = info.url && info.typeIsFolder && !info.typeIsSymbolicLink;
+    nested_->setVisible(folder);
+    const quint64 othersItems = controller_.otherPeoplesItems();
+    const auto& people = controller_.otherPeople();
+    QStringList names;
+    for (size_t i = 0; i < people.size() && i < 3; ++i)
+        names << QString::fromStdString(people[i]);
+    if (people.size() > 3)
+        names << QCoreApplication::translate("file_details_view", "%1 more")
+                     .arg(QLocale().toString(static_cast<qulonglong>(people.size() - 3)));
+    const QString items =
+        othersItems == 1 ? QCoreApplication::translate("file_details_view", "1 item belongs to")
+                         : QCoreApplication::translate("file_details_view", "%1 items belong to")
+                               .arg(QLocale().toString(othersItems));
+    const QString whom =
+        people.size() == 1 ? QCoreApplication::translate("file_details_view", "another person: %1")
+                           : QCoreApplication::translate("file_details_view", "%1 other people: %2")
+                                 .arg(QLocale().toString(static_cast<qulonglong>(people.size())));
+    others_->setText(items + u' ' + whom.arg(names.join(u", "_s)));
+    const bool showOthers = folder && othersItems > 0;
+    others_->setVisible(showOthers);
+    takeOthers_->setVisible(showOthers);
     const auto count = controller_.enclosedItems();
     const QString label =
         QCoreApplication::translate("file_details_view", "Include enclosed items");

@@ -45,6 +45,8 @@ class FileDetailsView : public QWidget {
     WhyView* why_;
     PermissionsView* permissions_;
     QCheckBox* nested_;
+    QLabel* others_;
+    QCheckBox* takeOthers_;
     QWidget* warnings_;
     QVBoxLayout* warningRows_;
     QWidget* aclSection_;

@@ -443,3 +443,43 @@ class SystemItemTest(WindowTestCase):
         # A bit is still the user's own change to make.
         gw.click(gw.find("Group read", role="check box"))
         wait_for(lambda: mode_of(probe) == 0o640, what="mode 640 after the click")
+
+
+class OtherPeopleTest(WindowTestCase):
+
+    def test_other_peoples_items_stay_theirs_until_taken(self):
+        top = os.path.join(self.items, "shared")
+        os.makedirs(top)
+        mine = os.path.join(top, "mine.txt")
+        theirs = os.path.join(top, "theirs.txt")
+        for path in (mine, theirs):
+            with open(path, "w") as f:
+                f.write("x")
+            os.chmod(path, 0o600)
+        os.chown(theirs, 65534, 65534)
+        gw = self.start(top)
+        gw.find("1 item belongs to another person: nobody", role="label")
+        nested = gw.find(prefix="Include enclosed items", role="check box")
+        wait_for(lambda: "3 items" in gw.find(prefix="Include enclosed items",
+                                              role="check box").name, what="the count")
+        gw.click(nested)
+        wait_for(lambda: is_checked(gw.find(prefix="Include enclosed items", role="check box")),
+                 what="the switch on")
+        self.desktop.key("ctrl+b")
+        gw.find("Grantwell Completed", role="label")
+        self.assertEqual(mode_of(mine), 0o644)
+        self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (65534, 0o600))
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        gw.click(gw.find("Make them mine too", role="check box"))
+        wait_for(lambda: is_checked(gw.find("Make them mine too", role="check box")),
+                 what="taking them")
+        self.desktop.key("ctrl+b")
+        gw.find("Grantwell Completed", role="label")
+        self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (0, 0o644))
+        # The switch is a setting that outlives the window: leave it as found.
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        gw.click(gw.find(prefix="Include enclosed items", role="check box"))
+        wait_for(lambda: not is_checked(gw.find(prefix="Include enclosed items",
+                                                role="check box")), what="the switch off")

@@ -151,6 +151,7 @@ class VoskerPrivilegedTest : public QObject {
     void anotherAccountsSnapshotIsRefused();
     void aReusedInodeIsNotRestored();
     void systemItemsAreRefused_data();
+    void otherPeoplesEntriesStayTheirs();
     void systemItemsAreRefused();
 };
 
@@ -628,6 +629,49 @@ void VoskerPrivilegedTest::systemItemsAreRefused() {
                  result.output.c_str());
         QCOMPARE(std::count(result.output.begin(), result.output.end(), '\n'), 1L);
         QCOMPARE(dumpOf(probe.path), before);
+    }
+}
+
+// A deep reset as root over a tree of three owners: with -keepOtherOwners
+// the entries of the two others keep their owner, group, mode and ACL (a
+// folder of theirs is still walked); without it everything is the
+// requester's.
+void VoskerPrivilegedTest::otherPeoplesEntriesStayTheirs() {
+    REQUIRE_ROOT();
+    for (const bool keep : {true, false}) {
+        Sandbox box;
+        const std::string top = box.folder("shared", 0755);
+        const std::string mine = box.file("shared/mine", "x", 0600);
+        const std::string theirs = box.file("shared/theirs", "x", 0600);
+        const std::string folder = box.folder("shared/their folder", 0700);
+        const std::string inside = box.file("shared/their folder/mine too", "x", 0600);
+        ::chown(top.c_str(), kNobody, kNobody);
+        ::chown(mine.c_str(), kNobody, kNobody);
+        ::chown(theirs.c_str(), 1, 1);
+        QVERIFY(gw::test::addAclEntry(theirs, kNobody, "r--"));
+        ::chown(folder.c_str(), 2, 2);
+        ::chown(inside.c_str(), kNobody, kNobody);
+        const std::string theirsBefore = dumpOf(theirs);
+        const std::string folderBefore = dumpOf(folder);
+        std::vector<std::string> args{"reset", "-deep", "-username", "nobody"};
+        if (keep)
+            args.push_back("-keepOtherOwners");
+        args.push_back(top);
+        const ProcessResult result = vosker(args);
+        QVERIFY2(result.status == 0, result.output.c_str());
+        QCOMPARE(gw::test::ownerOf(mine), kNobody);
+        QCOMPARE(gw::test::modeOf(mine), 0644U);
+        QCOMPARE(gw::test::modeOf(inside), 0644U);
+        if (keep) {
+            QCOMPARE(result.output,
+                     std::string("Reset 3 items, 2 items of other people kept as they were\n"));
+            QCOMPARE(dumpOf(theirs), theirsBefore);
+            QCOMPARE(dumpOf(folder), folderBefore);
+        } else {
+            QCOMPARE(result.output, std::string("Reset 5 items\n"));
+            QCOMPARE(gw::test::ownerOf(theirs), kNobody);
+            QCOMPARE(gw::test::ownerOf(folder), kNobody);
+        }
     }
 }
 

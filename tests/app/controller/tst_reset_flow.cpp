@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QSettings>
@@ -209,6 +210,49 @@ class ResetFlowTest : public QObject {
         QCOMPARE(gw::test::modeOf(sandbox_->path("tree/f299")), 0644U);
     }
 
+    // Other people's items inside a folder stay theirs unless the person
+    // takes them: the count names them, and only then does the reset reach
+    // them (behind the prompt, since they are not the user's).
+    void otherPeoplesItemsStayTheirs() {
+        const std::string top = sandbox_->folder("shared", 0755);
+        giveToNobody(top);
+        const std::string mine = sandbox_->file("shared/mine", "x", 0600);
+        giveToNobody(mine);
+        const std::string roots = sandbox_->file("shared/root's", "x", 0600);
+        const std::string daemons = sandbox_->file("shared/daemon's", "x", 0640);
+        QCOMPARE(::chown(daemons.c_str(), 1, 1), 0);
+        SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
+        auto controller = makeController(helper_);
+        controller->loadFile(top);
+        QTRY_COMPARE(controller->enclosedItems(), std::optional<quint64>(4));
+        QCOMPARE(controller->otherPeoplesItems(), 2U);
+        auto people = controller->otherPeople();
+        std::sort(people.begin(), people.end());
+        QCOMPARE(people, (std::vector<std::string>{"daemon", "root"}));
+        controller->setResetNestedItems(true);
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(controller->progressState(), controllerProgressState::complete);
+        QVERIFY(elevation.receivedCommands().empty());
+        QCOMPARE(gw::test::modeOf(mine), 0644U);
+        QCOMPARE(gw::test::ownerOf(roots), 0U);
+        QCOMPARE(gw::test::modeOf(roots), 0600U);
+        QCOMPARE(gw::test::ownerOf(daemons), 1U);
+        QCOMPARE(gw::test::modeOf(daemons), 0640U);
+
+        controller->progressDonePressed();
+        controller->setTakeOtherPeoplesItems(true);
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(controller->progressState(), controllerProgressState::complete);
+        QCOMPARE(elevation.receivedCommands().size(), 1U);
+        QCOMPARE(gw::test::ownerOf(roots), kNobody);
+        QCOMPARE(gw::test::ownerOf(daemons), kNobody);
+        // The choice was for this folder only.
+        controller->loadFile(mine);
+        QVERIFY(!controller->takeOtherPeoplesItems());
+    }
+
     // Cancel stops the walk between two entries and says how far it got;
     // no administrator is asked.
     void cancelStopsAFolderWalk() {
@@ -259,6 +303,7 @@ class ResetFlowTest : public QObject {
         auto controller = makeController(helper_);
         controller->loadFile(top);
         controller->setResetNestedItems(true);
+        controller->setTakeOtherPeoplesItems(true);  // root's, and root is another person here
         auto log = progressLog(*controller);
         controller->resetPermissions();
         waitForOutcome(*controller);
