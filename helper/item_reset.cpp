@@ -116,6 +116,9 @@ ResetOutcome resetItem(const ItemRequest& request, const RunSettings& settings,
 ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
                              const HelperServices& services, std::ostream& out,
                              ModeJudgement judgement) {
+    // A program's special rights don't survive the new owner and mode: the
+    // outcome says which went.
+    const auto special = gw::platform::specialRights(item);
     if (auto failed = removeProtections(item, settings, services, out)) {
         return *failed;
     }
@@ -142,7 +145,7 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
             out << "Cleared ACLs code: " << code << '\n';
         }
     }
-    return ResetOutcome{0, "S'all good"};
+    return ResetOutcome{0, "S'all good", special};
 }
 
 }  // namespace vosker
@@ -164,13 +167,15 @@ std::optional<uid_t> accountId(const std::string& name, const HelperServices& se
 
 ResetOutcome changeOwner(const Item& item, uid_t owner, const RunSettings& settings,
                          const HelperServices& services, std::ostream& out) {
+    const auto special = gw::platform::specialRights(item);
     if (const auto changed = services.files.setOwner(item, owner); changed.failed()) {
         return failure("Permissions Error: " + changed.error().description);
     }
     if (settings.verbose) {
         out << "Owner set to " << printable(settings.ownerName) << '\n';
     }
-    return ResetOutcome{0, "S'all good"};
+    // The kernel drops them on any new owner.
+    return ResetOutcome{0, "S'all good", special};
 }
 
 ResetOutcome changeLock(const Item& item, bool locked, const RunSettings& settings,

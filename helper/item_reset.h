@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/helper_services.h"
+#include "platform/item_state.h"
 #include "run_settings.h"
 
 namespace vosker {
@@ -14,6 +15,8 @@ namespace vosker {
 struct ResetOutcome {
     int status = 0;       // 0 success, 1 failure
     std::string message;  // "S'all good", or what the driver prints after "error: "
+    // What the item carried beyond its nine bits and no longer does.
+    gw::platform::SpecialRights lost = {};
 };
 
 // Brings one item back to a plain state: unlocked, no quarantine record,

@@ -147,6 +147,8 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         fail(request.path, first.message);
     } else {
         ++counts.reset;
+        if (first.lost.any())
+            counts.lostRights.push_back(request.path);
     }
     if (root.kind() != FileKind::Directory)
         return counts;
@@ -191,6 +193,8 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             fail(pathOf(stack, name), outcome.message);
         } else {
             ++counts.reset;
+            if (outcome.lost.any())
+                counts.lostRights.push_back(pathOf(stack, name));
         }
         return true;  // a folder that failed is still walked: its entries may not
     };

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/helper_services.h"
 #include "run_settings.h"
@@ -14,9 +15,10 @@ namespace vosker {
 struct TreeCounts {
     uint64_t reset = 0;
     uint64_t failed = 0;
-    uint64_t leftAlone = 0;   // mount points inside the tree
-    uint64_t othersKept = 0;  // other people's entries, with -keepOtherOwners
-    bool stopped = false;     // the caller stopped the walk
+    uint64_t leftAlone = 0;               // mount points inside the tree
+    uint64_t othersKept = 0;              // other people's entries, with -keepOtherOwners
+    std::vector<std::string> lostRights;  // programs whose special rights went
+    bool stopped = false;                 // the caller stopped the walk
 };
 
 // Called before each entry with how many are done; false stops the walk

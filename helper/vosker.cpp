@@ -62,6 +62,8 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
         all.failed += counts.failed;
         all.leftAlone += counts.leftAlone;
         all.othersKept += counts.othersKept;
+        all.lostRights.insert(all.lostRights.end(), counts.lostRights.begin(),
+                              counts.lostRights.end());
         before = all.reset + all.failed + all.leftAlone + all.othersKept;
         if (counts.stopped) {
             all.stopped = true;
@@ -70,6 +72,17 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
     }
     if (settings.progress && !all.stopped)
         out << "progress " << before << ' ' << std::max(total, before) << '\n';
+    if (!all.lostRights.empty()) {
+        const size_t shown = std::min<size_t>(all.lostRights.size(), 5);
+        out << grouped(all.lostRights.size())
+            << (all.lostRights.size() == 1 ? " program lost its special rights: "
+                                           : " programs lost their special rights: ");
+        for (size_t i = 0; i < shown; ++i)
+            out << (i ? ", " : "") << printable(all.lostRights[i]);
+        if (all.lostRights.size() > shown)
+            out << " and " << grouped(all.lostRights.size() - shown) << " more";
+        out << '\n';
+    }
     out << treeSummary(all) << (all.stopped ? ", stopped before the end" : "") << '\n';
     return all.failed > 0 || all.stopped ? 1 : 0;
 }
@@ -116,6 +129,9 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
             recordAfter(item);
         if (outcome.status != 0)
             return exitWithError(out, outcome.message);
+        if (outcome.lost.any())
+            out << "Special rights removed from " << printable(request.path) << ": "
+                << outcome.lost.words() << '\n';
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "file_flags.h"
 #include "item.h"
+#include "item_state.h"
 #include "sys_error.h"
 
 namespace gw::platform {
@@ -20,6 +21,8 @@ struct ItemBasics {
     mode_t mode = 0;  // the permission and special bits
     uid_t owner = 0;
     gid_t group = 0;
+    // A program's set-id bits and file capabilities (regular files only).
+    SpecialRights special = {};
 };
 
 // One edit of an access list, in the words setfacl takes: entries to add or

@@ -44,6 +44,19 @@ Result<ChangeStamp> changeStamp(const Item& item);
 // the content is the one recorded.
 Result<std::string> contentDigest(const Item& item);
 
+// What a program carries beyond the nine permission bits, which a reset or a
+// new owner takes away (the kernel drops them on any chown).
+struct SpecialRights {
+    bool setUserId = false;
+    bool setGroupId = false;
+    bool capabilities = false;  // security.capability
+    bool any() const { return setUserId || setGroupId || capabilities; }
+    // "set-user-ID, file capabilities"
+    std::string words() const;
+};
+// For regular files; nothing for anything else.
+SpecialRights specialRights(const Item& item);
+
 Result<ItemState> captureState(const Item& item);
 // The birth time alone (none where the file system keeps none): enough to
 // tell whether an inode is still the one recorded.

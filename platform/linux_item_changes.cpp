@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "item_changes.h"
+#include "item_state.h"
 
 namespace gw::platform {
 
@@ -161,7 +162,7 @@ Result<ItemBasics> LinuxItemChanges::basics(const std::string& path) {
     if (::fstatat(item->fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         return SysError::fromErrno(errno);
     }
-    return ItemBasics{st.st_mode & 07777, st.st_uid, st.st_gid};
+    return ItemBasics{st.st_mode & 07777, st.st_uid, st.st_gid, specialRights(*item)};
 }
 
 Status LinuxItemChanges::setPermissions(const std::string& path, mode_t mode) {

@@ -94,6 +94,32 @@ Result<std::vector<std::string>> userNames(const Attributes& attributes) {
 
 }  // namespace
 
+std::string SpecialRights::words() const {
+    std::string text;
+    const auto add = [&](bool present, const char* word) {
+        if (present)
+            text += (text.empty() ? "" : ", ") + std::string(word);
+    };
+    add(setUserId, "set-user-ID");
+    add(setGroupId, "set-group-ID");
+    add(capabilities, "file capabilities");
+    return text;
+}
+
+SpecialRights specialRights(const Item& item) {
+    SpecialRights rights;
+    struct statx stx {};
+    if (item.kind() != FileKind::Regular ||
+        ::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MODE, &stx) != 0) {
+        return rights;
+    }
+    rights.setUserId = (stx.stx_mode & S_ISUID) != 0;
+    rights.setGroupId = (stx.stx_mode & S_ISGID) != 0;
+    const Attributes attributes{item};
+    rights.capabilities = attributes.get("security.capability", nullptr, 0) > 0;
+    return rights;
+}
+
 Result<ChangeStamp> changeStamp(const Item& item) {
     struct statx stx {};
     if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_CTIME, &stx) != 0) {

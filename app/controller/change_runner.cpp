@@ -243,7 +243,9 @@ void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allow
         return;
     }
     if (task.exitStatus == 0) {
-        finish({.result = ChangeOutcome::Result::done, .undo = undoChange()});
+        finish({.result = ChangeOutcome::Result::done,
+                .undo = undoChange(),
+                .output = QString::fromStdString(withoutProgressLines(task.output))});
         return;
     }
     if (cancelled_->load()) {
@@ -321,6 +323,7 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
         case ElevationResult::succeeded:
             result.result = ChangeOutcome::Result::done;
             result.undo = undoChange(true);
+            result.output = QString::fromStdString(withoutProgressLines(outcome.result));
             finish(std::move(result));
             return;
         case ElevationResult::cancelled:

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include "platform/item.h"
+#include "platform/item_state.h"
 
 namespace gw::controller {
 
@@ -18,16 +21,26 @@ void ItemExplanation::judge(const std::optional<std::string>& url) {
     url_ = url;
     current_.reset();
     systemReason_.reset();
+    specialRights_.reset();
     if (facts_ && url_)
         current_ = inspection::explainAccess(*url_, facts_->caller(), true, *facts_);
     // Judged where root would act: the folders resolved, the item itself.
     if (!url_)
         return;
-    if (const auto basics = changes_.basics(*url_)) {
-        if (auto reason = platform::systemItemReason(platform::withFoldersResolved(*url_),
-                                                     basics->owner, places_, home_, "resetting"))
-            systemReason_ = QString::fromStdString(*reason);
-    }
+    const auto basics = changes_.basics(*url_);
+    if (!basics)
+        return;
+    if (auto reason = platform::systemItemReason(platform::withFoldersResolved(*url_),
+                                                 basics->owner, places_, home_, "resetting"))
+        systemReason_ = QString::fromStdString(*reason);
+    // Programs lose what makes them work (a folder's set-group-ID bit means
+    // something else, and is not counted).
+    if (basics->special.any())
+        specialRights_ =
+            QCoreApplication::translate("item_explanation",
+                                        "Resetting it or giving it to someone else removes its "
+                                        "special rights: %1")
+                .arg(QString::fromStdString(basics->special.words()));
 }
 
 std::optional<inspection::AccessExplanation> ItemExplanation::explainFor(

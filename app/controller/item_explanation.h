@@ -39,6 +39,9 @@ class ItemExplanation : public QObject {
     // Why the item is the system's, in one sentence: then it is not reset,
     // given away or locked, by anyone. None for anything else.
     const std::optional<QString>& systemReason() const { return systemReason_; }
+    // What a reset or a new owner would take from a program (its set-id
+    // bits, its capabilities), said before it is done; none otherwise.
+    const std::optional<QString>& specialRightsWarning() const { return specialRights_; }
 
   private:
     platform::AccessFacts* facts_;
@@ -48,6 +51,7 @@ class ItemExplanation : public QObject {
     std::optional<std::string> url_;
     std::optional<inspection::AccessExplanation> current_;
     std::optional<QString> systemReason_;
+    std::optional<QString> specialRights_;
 };
 
 }  // namespace gw::controller

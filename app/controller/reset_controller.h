@@ -94,6 +94,10 @@ class ResetController : public QObject {
     // Why the item is the system's: then it is not reset, given away or
     // locked; none for anything else.
     const std::optional<QString>& systemItemReason() const { return explanation_.systemReason(); }
+    // What a reset or a new owner would take from a program, said first.
+    const std::optional<QString>& specialRightsWarning() const {
+        return explanation_.specialRightsWarning();
+    }
 
     // For a folder: how many entries a reset with "Include enclosed items"
     // touches, the folder included, counted in the background when the

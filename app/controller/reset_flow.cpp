@@ -119,7 +119,7 @@ void ResetFlow::helperFinished(const ChangeOutcome& outcome, const std::string& 
     using Result = ChangeOutcome::Result;
     switch (outcome.result) {
         case Result::done:
-            resetCompleted();
+            resetCompleted(outcome.output);
             return;
         case Result::newLocationWanted:
             chooseNewLocation(url);
@@ -174,10 +174,18 @@ void ResetFlow::reportCount(quint64 done, quint64 total) {
     setProgressFraction(static_cast<double>(std::min(done, total)) / static_cast<double>(total));
 }
 
-void ResetFlow::resetCompleted() {
+void ResetFlow::resetCompleted(const QString& said) {
     engineLog("Reset Completed");
-    setProgressDisplayMessage({QCoreApplication::translate("reset_flow", "Grantwell Completed"),
-                               controller_.mainString()});
+    // What a program lost is said after, as it was before.
+    QString detail = controller_.mainString();
+    for (const auto& line : said.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"Special rights removed from "_s) ||
+            line.contains(u" lost its special rights: "_s) ||
+            line.contains(u" lost their special rights: "_s))
+            detail += u'\n' + line;
+    }
+    setProgressDisplayMessage(
+        {QCoreApplication::translate("reset_flow", "Grantwell Completed"), detail});
     setProgressState(controllerProgressState::complete);
     basalt::beep();
     controller_.scheduleRefresh();

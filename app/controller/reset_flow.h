@@ -61,7 +61,8 @@ class ResetFlow : public QObject {
     void helperFinished(const ChangeOutcome& outcome, const std::string& url);
     void reportProgress(const QString& title, const QString& detail);
     void reportCount(quint64 done, quint64 total);
-    void resetCompleted();
+    // `said`: the helper's output, whose lines on lost special rights are shown.
+    void resetCompleted(const QString& said);
     void resetFailed(const QString& reason);
     void setProgressState(controllerProgressState state);
     void setProgressShow(bool show);

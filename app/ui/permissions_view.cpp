@@ -216,10 +216,13 @@ void PermissionsView::refresh() {
     lock_->setEnabled(stored && !systemReason);
     owner_->setEnabled(stored && !systemReason);
     const auto& explanation = controller_.accessExplanation();
+    // And what a reset or a new owner would take from a program, said first.
+    const auto& special = controller_.specialRightsWarning();
     notStored_->setText(!stored        ? explanation->noPermissionSupport.value_or(QString())
                         : systemReason ? *systemReason
+                        : special      ? *special
                                        : QString());
-    notStored_->setVisible(!stored || systemReason);
+    notStored_->setVisible(!stored || systemReason || special);
 }
 
 }  // namespace gw::ui

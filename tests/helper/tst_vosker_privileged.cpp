@@ -152,6 +152,7 @@ class VoskerPrivilegedTest : public QObject {
     void aReusedInodeIsNotRestored();
     void systemItemsAreRefused_data();
     void otherPeoplesEntriesStayTheirs();
+    void lostSpecialRightsAreNamed();
     void systemItemsAreRefused();
 };
 
@@ -673,6 +674,50 @@ void VoskerPrivilegedTest::otherPeoplesEntriesStayTheirs() {
             QCOMPARE(gw::test::ownerOf(folder), kNobody);
         }
     }
+}
+
+// A program's set-id bits and capabilities don't survive a reset or a new
+// owner: what went is said, per item and, for a tree, in one line.
+void VoskerPrivilegedTest::lostSpecialRightsAreNamed() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string top = box.folder("tools", 0755);
+    const auto program = [&](const char* name, mode_t mode, bool capability) {
+        const std::string path = box.path(std::string("tools/") + name);
+        gw::test::runProcess({"cp", "/bin/true", path});
+        ::chmod(path.c_str(), mode);
+        if (capability)
+            gw::test::runProcess({"setfattr", "-n", "security.capability", "-v",
+                                  "0sAQAAAgAgAAAAAAAAAAAAAAAAAAA=", path});
+        return path;
+    };
+    const std::string setuid = program("setuid", 04755, false);
+    const std::string setgid = program("setgid", 02755, false);
+    const std::string capable = program("capable", 0755, true);
+    program("plain", 0755, false);
+    const bool capabilities =
+        gw::test::runProcess({"getfattr", "-n", "security.capability", capable}).status == 0;
+
+    const ProcessResult single = vosker({"reset", "-username", "nobody", setuid});
+    QCOMPARE(single.status, 0);
+    QCOMPARE(single.output, "Special rights removed from " + setuid + ": set-user-ID\n");
+    QCOMPARE(gw::test::modeOf(setuid), 0755U);
+
+    ::chown(setuid.c_str(), 0, 0);  // chown first: it would clear the bit
+    ::chmod(setuid.c_str(), 04755);
+    const ProcessResult owner = vosker({"owner", "-username", "nobody", setgid});
+    QCOMPARE(owner.output, "Special rights removed from " + setgid + ": set-group-ID\n");
+
+    ::chmod(setgid.c_str(), 02755);
+    const ProcessResult deep = vosker({"reset", "-deep", "-username", "nobody", top});
+    QCOMPARE(deep.status, 0);
+    const std::string expected = capabilities ? "3 programs lost their special rights: "
+                                              : "2 programs lost their special rights: ";
+    QVERIFY2(deep.output.find(expected) != std::string::npos, deep.output.c_str());
+    QVERIFY(deep.output.find(setuid) != std::string::npos);
+    QVERIFY(deep.output.find(setgid) != std::string::npos);
+    QCOMPARE(deep.output.find(box.path("tools/plain")), std::string::npos);
+    QVERIFY2(deep.output.rfind("Reset 5 items\n") == deep.output.size() - 14, deep.output.c_str());
 }
 
 QTEST_GUILESS_MAIN(VoskerPrivilegedTest)

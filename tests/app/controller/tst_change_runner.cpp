@@ -35,7 +35,7 @@ class ScriptedChanges final : public platform::ItemChanges {
     std::vector<std::string> calls;
 
     platform::Result<platform::ItemBasics> basics(const std::string&) override {
-        return platform::ItemBasics{04755, 1000, 1000};
+        return platform::ItemBasics{04755, 1000, 1000, {}};
     }
     platform::Status setPermissions(const std::string& path, mode_t mode) override {
         calls.push_back("chmod " + std::to_string(mode) + " " + path);

@@ -210,6 +210,26 @@ class ResetFlowTest : public QObject {
         QCOMPARE(gw::test::modeOf(sandbox_->path("tree/f299")), 0644U);
     }
 
+    // A program's special rights: said before a reset takes them, and after.
+    void aProgramsSpecialRightsAreSaidBeforeAndAfter() {
+        const std::string tool = sandbox_->file("tool", "#!/bin/sh\n", 0755);
+        giveToNobody(tool);
+        ::chmod(tool.c_str(), 04755);
+        auto controller = makeController(helper_);
+        controller->loadFile(tool);
+        QCOMPARE(controller->specialRightsWarning(),
+                 std::optional(u"Resetting it or giving it to someone else removes its special "
+                               u"rights: set-user-ID"_s));
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(controller->progressState(), controllerProgressState::complete);
+        QCOMPARE(controller->progressDisplayMessage().detail,
+                 u"tool\nSpecial rights removed from "_s + QString::fromStdString(tool) +
+                     u": set-user-ID"_s);
+        QCOMPARE(gw::test::modeOf(tool), 0755U);
+        QTRY_VERIFY(!controller->specialRightsWarning());
+    }
+
     // Other people's items inside a folder stay theirs unless the person
     // takes them: the count names them, and only then does the reset reach
     // them (behind the prompt, since they are not the user's).
