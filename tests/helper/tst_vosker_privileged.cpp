@@ -359,8 +359,10 @@ void VoskerPrivilegedTest::rootReadsNothingThroughALink() {
     ::lchown(link.c_str(), kNobody, kNobody);
     const std::string log = setup.box.path("trace");
     const ProcessResult traced =
-        gw::test::runProcess({"strace", "-f", "-qq", "-e", "trace=%file", "-o", log, VOSKER_PATH,
-                              "reset", "-username", "nobody", link});
+        // LeakSanitizer can't run under ptrace: a sanitized build traces without it.
+        gw::test::runProcess({"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-e",
+                              "trace=%file", "-o", log, VOSKER_PATH, "reset", "-username", "nobody",
+                              link});
     QCOMPARE(traced.status, 0);
     const std::string calls = gw::test::runProcess({"cat", log}).output;
     QVERIFY2(calls.find("closed") == std::string::npos, calls.c_str());
