@@ -174,7 +174,12 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             ++counts.othersKept;
             return true;  // a folder of theirs may hold what is the user's
         }
-        if (auto refused = refusal(child, services, pathOf(stack, name), "resetting")) {
+        // The whole path only where it is judged (as root): making it costs
+        // the depth.
+        const auto refused = services.privileged
+                                 ? refusal(child, services, pathOf(stack, name), "resetting")
+                                 : refusal(child, services);
+        if (refused) {
             fail(pathOf(stack, name), *refused);
             return false;
         }

@@ -71,15 +71,18 @@ class Item {
     }
     const ItemIdentity& identity() const { return identity_; }
     nlink_t linkCount() const { return linkCount_; }
-    void setFacts(ItemIdentity identity, nlink_t linkCount, bool mountRoot = false,
-                  uid_t owner = 0) {
+    void setFacts(ItemIdentity identity, nlink_t linkCount, bool mountRoot = false, uid_t owner = 0,
+                  std::optional<mode_t> mode = std::nullopt) {
         identity_ = identity;
         linkCount_ = linkCount;
         mountRoot_ = mountRoot;
         owner_ = owner;
+        mode_ = mode;
     }
-    // The owner when the item was opened.
+    // The owner and the mode bits (07777) when the item was opened; no mode
+    // for an item made without one (a test's).
     uid_t owner() const { return owner_; }
+    std::optional<mode_t> mode() const { return mode_; }
     // Another file system (or a bind mount) is mounted here.
     bool isMountRoot() const { return mountRoot_; }
     bool isRegularOrFolder() const {
@@ -99,6 +102,7 @@ class Item {
     nlink_t linkCount_ = 1;
     bool mountRoot_ = false;
     uid_t owner_ = 0;
+    std::optional<mode_t> mode_;
 };
 
 // Finding and opening items, and changing their ownership and mode.

@@ -207,7 +207,7 @@ Result<Item> itemFrom(std::string path, UniqueFd fd) {
     const bool mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     item.setFacts(ItemIdentity{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino},
-                  stx.stx_nlink, mountRoot, stx.stx_uid);
+                  stx.stx_nlink, mountRoot, stx.stx_uid, stx.stx_mode & 07777);
     return item;
 }
 

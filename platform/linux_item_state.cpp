@@ -108,15 +108,23 @@ std::string SpecialRights::words() const {
 
 SpecialRights specialRights(const Item& item) {
     SpecialRights rights;
-    struct statx stx {};
-    if (item.kind() != FileKind::Regular ||
-        ::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MODE, &stx) != 0) {
+    if (item.kind() != FileKind::Regular)
         return rights;
+    // The mode read when the item was opened, or read now.
+    std::optional<mode_t> mode = item.mode();
+    if (!mode) {
+        struct statx stx {};
+        if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MODE, &stx) != 0)
+            return rights;
+        mode = stx.stx_mode & 07777;
     }
-    rights.setUserId = (stx.stx_mode & S_ISUID) != 0;
-    rights.setGroupId = (stx.stx_mode & S_ISGID) != 0;
-    const Attributes attributes{item};
-    rights.capabilities = attributes.get("security.capability", nullptr, 0) > 0;
+    rights.setUserId = (*mode & S_ISUID) != 0;
+    rights.setGroupId = (*mode & S_ISGID) != 0;
+    // Capabilities work only on programs: a file no one may run needs no look.
+    if (*mode & 0111) {
+        const Attributes attributes{item};
+        rights.capabilities = attributes.get("security.capability", nullptr, 0) > 0;
+    }
     return rights;
 }
 
