@@ -176,11 +176,11 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         }
         // The whole path only where it is judged (as root): making it costs
         // the depth.
-        const auto refused = services.privileged
+        const auto notOurs = services.privileged
                                  ? refusal(child, services, pathOf(stack, name), "resetting")
                                  : refusal(child, services);
-        if (refused) {
-            fail(pathOf(stack, name), *refused);
+        if (notOurs) {
+            fail(pathOf(stack, name), *notOurs);
             return false;
         }
         if (settings.verbose)
