@@ -89,9 +89,12 @@ std::optional<std::string> systemItemReason(const std::string& path, uid_t owner
     if (top == "var" && !isInside(item, "/var/tmp") && !isInside(item, "/var/www"))
         return becauseSystem;
     for (const auto& home : places.homes) {
-        if (item == home.folder)
-            return item + " is " + home.owner + "'s home folder: " + verb + " it could lock " +
-                   home.owner + " out";
+        if (item == home.folder) {
+            std::string reason = item;
+            reason += " is " + home.owner + "'s home folder: ";
+            reason += verb + " it could lock " + home.owner + " out";
+            return reason;
+        }
     }
     const bool temporary =
         isInside(item, "/tmp") || isInside(item, "/var/tmp") || isInside(item, "/dev/shm");

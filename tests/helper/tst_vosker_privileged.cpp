@@ -658,7 +658,7 @@ void VoskerPrivilegedTest::otherPeoplesEntriesStayTheirs() {
         const std::string folderBefore = dumpOf(folder);
         std::vector<std::string> args{"reset", "-deep", "-username", "nobody"};
         if (keep)
-            args.push_back("-keepOtherOwners");
+            args.emplace_back("-keepOtherOwners");
         args.push_back(top);
         const ProcessResult result = vosker(args);
         QVERIFY2(result.status == 0, result.output.c_str());
@@ -685,7 +685,7 @@ void VoskerPrivilegedTest::lostSpecialRightsAreNamed() {
     Sandbox box;
     const std::string top = box.folder("tools", 0755);
     const auto program = [&](const char* name, mode_t mode, bool capability) {
-        const std::string path = box.path(std::string("tools/") + name);
+        std::string path = box.path(std::string("tools/") + name);
         gw::test::runProcess({"cp", "/bin/true", path});
         ::chmod(path.c_str(), mode);
         if (capability)
