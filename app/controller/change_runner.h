@@ -143,9 +143,4 @@ class ChangeRunner : public QObject {
     quint64 total_ = 0;
 };
 
-// A "progress DONE TOTAL" line of the helper's, read.
-std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view line);
-// The helper's output without its progress lines.
-std::string withoutProgressLines(const std::string& output);
-
 }  // namespace gw::controller

@@ -5,7 +5,7 @@
 
 #include "app/controller/background.h"
 #include "app/controller/copy_arguments.h"
-#include "app/controller/reset_reasons.h"
+#include "app/controller/helper_output.h"
 #include "basalt/diagnostics.h"
 #include "platform/path_text.h"
 #include "platform/xattr_view.h"

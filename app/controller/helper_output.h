@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <QString>
+
+#include "platform/child_process.h"
+
+namespace gw::controller {
+
+// Reading what the helper (or the copy tool) said.
+
+// A "progress DONE TOTAL" line of the helper's, read.
+std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view line);
+// The helper's output without its progress lines.
+std::string withoutProgressLines(const std::string& output);
+// Why a child failed, as the progress panel shows it: the exit status, a
+// space and everything the child printed; or "Unknown reason, code: " and
+// the status when its output isn't text.
+QString failureReason(const platform::ChildOutcome& task);
+
+}  // namespace gw::controller
