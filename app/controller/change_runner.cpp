@@ -13,7 +13,6 @@
 #include "app/controller/background.h"
 #include "app/controller/elevated_helper.h"
 #include "app/controller/helper_output.h"
-#include "basalt/diagnostics.h"
 
 using namespace Qt::StringLiterals;
 
@@ -91,10 +90,6 @@ ChangeRoute ChangeRunner::routeFor(const Change& change) {
     return {};
 }
 
-void ChangeRunner::log(const QString& text) const {
-    basalt::diagnostics() << "ResetEngine_v4: " << text.toStdString() << '\n';
-}
-
 bool ChangeRunner::run(const Change& change, Options options) {
     if (current_)
         return false;
@@ -120,13 +115,14 @@ bool ChangeRunner::run(const Change& change, Options options) {
         if (auto text = changes_.aclText(change.path, change.acl.defaultAcl))
             aclBefore_ = *text;
     }
-    if (routeFor(change).inWindow) {
+    const ChangeRoute route = routeFor(change);
+    if (route.inWindow) {
         runInWindow(allowEscalation);
     } else if (!helperAvailable()) {
         finish({.result = ChangeOutcome::Result::failed,
                 .reason =
                     QCoreApplication::translate("reset_run", "Couldn't find the helper process")});
-    } else if (routeFor(change).ownRights) {
+    } else if (route.ownRights) {
         runHelper(allowEscalation);
     } else {
         runHelperWithAuthorization(offerNewLocation_);
@@ -139,11 +135,11 @@ void ChangeRunner::cancel() {
         cancelled_->store(true);
 }
 
-std::vector<std::string> ChangeRunner::helperArguments(bool record) const {
+std::vector<std::string> ChangeRunner::helperArguments() const {
     std::vector<std::string> arguments = *current_->helperCommand();
     if (current_->kind == Change::Kind::restore)
         return arguments;  // the snapshot's own entries name the items
-    if (record && !snapshot_.empty())
+    if (!snapshot_.empty())
         arguments.insert(arguments.end(), {"-snapshot", snapshot_});
     for (auto& argument : itemArguments(current_->path, current_->identity))
         arguments.push_back(std::move(argument));
@@ -186,12 +182,12 @@ bool ChangeRunner::helperAvailable() const {
 // Part of the road for helper changes: Vosker with the user's rights.
 void ChangeRunner::runHelper(bool allowEscalation) {
     std::vector<std::string> argv{helper_};
-    const auto arguments = helperArguments(true);
+    const auto arguments = helperArguments();
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     walking_ = current_->reachesInside();
     if (walking_)
         argv.insert(std::find(argv.begin(), argv.end(), "-deep") + 1, "-progress");
-    log(u"Running Helper (unauthorized)"_s);
+    engineLog("Running Helper (unauthorized)");
     const auto line = lineListener();
     runInBackground(
         this,
@@ -217,12 +213,12 @@ void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allow
         return;
     }
     if (cancelled_->load()) {
-        log(u"Stopped by the user"_s);
+        engineLog("Stopped by the user");
         finish({.result = ChangeOutcome::Result::stopped, .done = done_, .total = total_});
         return;
     }
     const QString reason = failureReason(task);
-    log(u"Unauthorized reset failed: "_s + reason);
+    engineLog((u"Unauthorized reset failed: "_s + reason).toStdString());
     if (!allowEscalation || !routeFor(*current_).administratorAction) {
         finish({.result = ChangeOutcome::Result::failed, .reason = reason});
         return;
@@ -255,13 +251,13 @@ std::function<bool(std::string_view)> ChangeRunner::lineListener() {
 }
 
 void ChangeRunner::runHelperWithAuthorization(bool offerNewLocation) {
-    std::vector<std::string> arguments = helperArguments(true);
+    std::vector<std::string> arguments = helperArguments();
     // A walk says how far it has come behind the prompt too, and stops when
     // the user stops listening.
     walking_ = current_->reachesInside();
     if (walking_)
         arguments.insert(std::find(arguments.begin(), arguments.end(), "-deep") + 1, "-progress");
-    log(u"Running Helper (requesting authorization)"_s);
+    engineLog("Running Helper (requesting authorization)");
     runInBackground(
         this,
         [run = platform_.runAsAdministrator, helper = helper_, arguments,
@@ -277,7 +273,7 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
     using basalt::ElevationResult;
     if (cancelled_->load() && outcome.kind != ElevationResult::succeeded &&
         outcome.kind != ElevationResult::cancelled) {
-        log(u"Stopped by the user"_s);
+        engineLog("Stopped by the user");
         finish({.result = ChangeOutcome::Result::stopped,
                 .administrator = outcome,
                 .elevated = true,
@@ -301,13 +297,13 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
             return;
         case ElevationResult::noAgent:
             // A copy elsewhere would not help: nobody can be asked.
-            log(u"Escalation failed: "_s + message);
+            engineLog((u"Escalation failed: "_s + message).toStdString());
             result.reason = QString::fromLatin1(basalt::kNoAgentMessage);
             finish(std::move(result));
             return;
         case ElevationResult::notStarted:
         case ElevationResult::untrusted:
-            log(u"Escalation failed: "_s + message);
+            engineLog((u"Escalation failed: "_s + message).toStdString());
             result.reason = message;
             finish(std::move(result));
             return;
@@ -316,7 +312,9 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
             break;
     }
     result.reason = basalt::authorizationStatus(outcome).second;
-    log(u"Escalation failed: "_s + basalt::administratorFailureText(message, outcome.errorNumber));
+    engineLog(
+        (u"Escalation failed: "_s + basalt::administratorFailureText(message, outcome.errorNumber))
+            .toStdString());
     if (current_->kind == Change::Kind::reset && offerNewLocation) {
         Q_EMIT progress(
             QCoreApplication::translate("reset_run", "Authorized attempt failed"),

@@ -120,8 +120,7 @@ class ChangeRunner : public QObject {
     void authorizationFinished(const basalt::ScriptOutcome& outcome, bool offerNewLocation);
     void finish(ChangeOutcome outcome);
     std::optional<Change> undoChange(bool elevated = false) const;
-    std::vector<std::string> helperArguments(bool record) const;
-    void log(const QString& text) const;
+    std::vector<std::string> helperArguments() const;
     // Hears the helper's lines on the thread that waits for it: progress,
     // and whether it could record; false once the user has stopped it.
     std::function<bool(std::string_view)> lineListener();

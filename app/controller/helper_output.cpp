@@ -5,7 +5,13 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include "basalt/diagnostics.h"
+
 namespace gw::controller {
+
+void engineLog(std::string_view text) {
+    basalt::diagnostics() << "ResetEngine_v4: " << text << '\n';
+}
 
 std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view line) {
     constexpr std::string_view kPrefix = "progress ";

@@ -11,7 +11,11 @@
 
 namespace gw::controller {
 
-// Reading what the helper (or the copy tool) said.
+// Reading what the helper (or the copy tool) said, and saying in the log
+// what the reset engine does.
+
+// One diagnostic line: "ResetEngine_v4: " and the text.
+void engineLog(std::string_view text);
 
 // A "progress DONE TOTAL" line of the helper's, read.
 std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view line);

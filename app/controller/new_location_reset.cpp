@@ -6,21 +6,12 @@
 #include "app/controller/background.h"
 #include "app/controller/copy_arguments.h"
 #include "app/controller/helper_output.h"
-#include "basalt/diagnostics.h"
 #include "platform/path_text.h"
 #include "platform/xattr_view.h"
 
 using namespace Qt::StringLiterals;
 
 namespace gw::controller {
-
-namespace {
-
-void engineLog(const QString& text) {
-    basalt::diagnostics() << "ResetEngine_v4: " << text.toStdString() << '\n';
-}
-
-}  // namespace
 
 void NewLocationReset::chooseNewLocation(const std::string& url, QObject* window, bool resetACLs,
                                          bool resetAttributes) {
@@ -68,7 +59,7 @@ void NewLocationReset::copyToNewLocation(const std::optional<std::string>& newLo
     const bool keepQuarantine = copyKeepsQuarantine(resetACLs_);
     const bool stripQuarantine = !resetAttributes_ && !keepQuarantine;
     const bool addQuarantine = resetAttributes_ && keepQuarantine;
-    engineLog(u"Copying file to new location..."_s);
+    engineLog("Copying file to new location...");
     runInBackground(
         this,
         [argv, stripQuarantine, addQuarantine, from = url, to = *newLocation]() {
@@ -108,11 +99,11 @@ void NewLocationReset::copyFinished(const platform::ChildOutcome& task,
                                     const std::string& newLocation) {
     if (task.exitStatus != 0) {
         const QString reason = failureReason(task);
-        engineLog(u"New location reset failed: "_s + reason);
+        engineLog((u"New location reset failed: "_s + reason).toStdString());
         Q_EMIT failed(reason);
         return;
     }
-    engineLog(u"File copied to new location"_s);
+    engineLog("File copied to new location");
     Q_EMIT copied(newLocation);
 }
 

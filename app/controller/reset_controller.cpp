@@ -1,7 +1,5 @@
 #include "app/controller/reset_controller.h"
 
-#include <unistd.h>
-
 #include <ostream>
 
 #include <QCoreApplication>
@@ -321,13 +319,6 @@ void ResetController::changeFinished(const ChangeOutcome& outcome) {
 
 std::vector<std::string> ResetController::helperArguments() const {
     return *resetFlow_->resetChange({}).helperCommand();
-}
-
-std::optional<std::string> ResetController::helperLocation() const {
-    if (services_.helperPath.empty() || ::access(services_.helperPath.c_str(), X_OK) != 0) {
-        return std::nullopt;
-    }
-    return services_.helperPath;
 }
 
 void ResetController::resetPermissions() {

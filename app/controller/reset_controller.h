@@ -140,8 +140,6 @@ class ResetController : public QObject {
     void resetPermissions();
     void resetAtNewLocation();
     std::vector<std::string> helperArguments() const;
-    // The helper, when it is there to be run.
-    std::optional<std::string> helperLocation() const;
 
     // Taking the item's last change back: for a reset, the helper puts back
     // what it recorded before it changed anything (as administrator when

@@ -7,21 +7,13 @@
 #include <QLocale>
 
 #include "app/controller/change_runner.h"
+#include "app/controller/helper_output.h"
 #include "app/controller/new_location_reset.h"
 #include "basalt/desktop/alerts.h"
-#include "basalt/diagnostics.h"
 
 using namespace Qt::StringLiterals;
 
 namespace gw::controller {
-
-namespace {
-
-void engineLog(const std::string& text) {
-    basalt::diagnostics() << "ResetEngine_v4: " << text << '\n';
-}
-
-}  // namespace
 
 const ProgressMessage& ResetFlow::idleMessage() {
     static const ProgressMessage message{
