@@ -14,8 +14,15 @@ ItemExplanation::ItemExplanation(platform::AccessFacts* facts, platform::ItemCha
     : QObject(parent),
       facts_(facts),
       changes_(changes),
-      places_(platform::readSystemPlaces()),
       home_(platform::homeFolderOf(::getuid())) {}
+
+// The account database is read when the first item is judged, not at
+// start-up: on a machine with a large directory it is not free.
+const platform::SystemPlaces& ItemExplanation::places() {
+    if (!places_)
+        places_ = platform::readSystemPlaces();
+    return *places_;
+}
 
 void ItemExplanation::judge(const std::optional<std::string>& url) {
     url_ = url;
@@ -31,7 +38,7 @@ void ItemExplanation::judge(const std::optional<std::string>& url) {
     if (!basics)
         return;
     if (auto reason = platform::systemItemReason(platform::withFoldersResolved(*url_),
-                                                 basics->owner, places_, home_, "resetting"))
+                                                 basics->owner, places(), home_, "resetting"))
         systemReason_ = QString::fromStdString(*reason);
     // Programs lose what makes them work (a folder's set-group-ID bit means
     // something else, and is not counted).

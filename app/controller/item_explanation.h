@@ -46,7 +46,8 @@ class ItemExplanation : public QObject {
   private:
     platform::AccessFacts* facts_;
     platform::ItemChanges& changes_;
-    platform::SystemPlaces places_;
+    const platform::SystemPlaces& places();
+    std::optional<platform::SystemPlaces> places_;
     std::optional<std::string> home_;
     std::optional<std::string> url_;
     std::optional<inspection::AccessExplanation> current_;
