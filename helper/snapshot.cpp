@@ -386,6 +386,9 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
                   : services.requester.has_value())
             return "The snapshot \"" + name + "\" was made for another account";
     }
+    // Version 2 stamps every entry after its change: one without a stamp
+    // can't be proven to be unchanged, and is not touched.
+    const bool stamped = line != kHeaderV1;
     std::vector<Record> records;
     bool ended = false;
     while (std::getline(lines, line)) {
@@ -467,13 +470,16 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         const auto stampNow = opened ? gw::platform::changeStamp(*opened)
                                      : gw::platform::Result<gw::platform::ChangeStamp>(
                                            gw::platform::SysError::fromErrno(ENOENT));
+        const bool unchangedSince =
+            record->stamp
+                ? stampNow.ok() && (opened->kind() == gw::platform::FileKind::Directory
+                                        ? stampNow->generation == record->stamp->generation
+                                        : *stampNow == *record->stamp)
+                : !stamped;
         const bool same =
             opened && opened->identity() == record->identity &&
             (!record->state.born || gw::platform::birthTime(*opened) == record->state.born) &&
-            (!record->stamp ||
-             (stampNow.ok() && (opened->kind() == gw::platform::FileKind::Directory
-                                    ? stampNow->generation == record->stamp->generation
-                                    : *stampNow == *record->stamp)));
+            unchangedSince;
         if (!same) {
             out << "Skipped: " << printable(path) << " (it was replaced since the reset)\n";
             ++counts.skipped;

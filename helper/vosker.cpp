@@ -176,9 +176,12 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
             return std::string("The snapshot could not be written");
         return std::nullopt;
     };
-    const AfterEntry after = [&](const gw::platform::Item& item) { writer.stamp(item, digest); };
+    bool stamped = true;  // every entry changed has its stamp written
+    const AfterEntry after = [&](const gw::platform::Item& item) {
+        stamped = writer.stamp(item, digest) && stamped;
+    };
     int status = body(record, after);
-    if (!writer.finish())
+    if (!writer.finish() || !stamped)
         status = exitWithError(out, "The snapshot could not be written");
     pruneSnapshots(folderFd);
     return status;

@@ -413,6 +413,17 @@ void VoskerDeepTest::undoSkipsWhatWasReplacedAndTakesOnlyNames() {
     const ProcessResult again = withState({"reset", "-snapshot", name, kept});
     QCOMPARE(again.status, 1);
     QCOMPARE(gw::test::modeOf(kept), 0600u);  // nothing changed without a record
+
+    // An entry whose stamp is missing can't be proven unchanged: left alone.
+    const std::string unstamped = name + "-unstamped";
+    QCOMPARE(withState({"reset", "-snapshot", unstamped, kept}).status, 0);
+    const std::string file = gw::test::runningAsRoot() ? "/var/lib/grantwell/undo/" + unstamped
+                                                       : state + "/grantwell/undo/" + unstamped;
+    QCOMPARE(gw::test::runProcess({"sed", "-i", "/^stamp /d", file}).status, 0);
+    const ProcessResult partial = withState({"restore", unstamped});
+    QVERIFY2(partial.output.find("Skipped: " + kept) != std::string::npos, partial.output.c_str());
+    QCOMPARE(gw::test::modeOf(kept), 0644u);
+    ::unlink(file.c_str());
 }
 
 // The owner and lock commands go through the same opening and recording as
