@@ -115,6 +115,8 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
             settings.preserveACLs = true;
         } else if (arg == "-keepOtherOwners") {
             settings.keepOtherOwners = true;
+        } else if (arg == "-makeReadableByOthers") {
+            settings.makeReadableByOthers = true;
         } else if (!arg.empty() && arg.front() == '/') {
             if (privileged && hasParentStep(arg)) {
                 outcome.fatal = "The path \"" + printable(arg) +

@@ -78,7 +78,18 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
     const bool executable = judgement == ModeJudgement::byPath
                                 ? shouldBeExecutable(item.path(), services.contentTypes, out)
                                 : shouldBeExecutable(item, services.contentTypes, out);
-    mode = executable ? 0755 : 0644;
+    const mode_t plain = executable ? 0755 : 0644;
+    // Only group bits can hide an ACL's closed owning group: asked only then.
+    const bool groupBits = item.mode() && (*item.mode() & 0070) != 0;
+    mode = settings.makeReadableByOthers
+               ? plain
+               : keptPrivate(plain, item.mode(),
+                             groupBits ? services.acls.owningGroupEntry(item) : std::nullopt);
+    if (settings.verbose && mode != plain) {
+        out << ((mode & 0070)   ? "Kept closed to others\n"
+                : (mode & 0007) ? "Kept closed to the group\n"
+                                : "Kept closed to the group and others\n");
+    }
     // "staff" on a Mac is the group every user is in: here, the owner's
     // primary group.
     const auto owner = services.accounts.userNamed(settings.ownerName);
@@ -98,6 +109,24 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
 }
 
 }  // namespace
+
+mode_t keptPrivate(mode_t plain, std::optional<mode_t> current,
+                   std::optional<unsigned> owningGroupEntry) {
+    if (!current) {
+        return plain & 0700;  // nothing seen: nothing opened
+    }
+    // With an access ACL the group bits are the mask, not the owning
+    // group's own rights; named entries go with the ACL anyway.
+    const unsigned group = owningGroupEntry ? *owningGroupEntry : (*current >> 3) & 07;
+    mode_t mode = plain;
+    if (group == 0) {
+        mode &= ~mode_t{0070};
+    }
+    if ((*current & 0007) == 0) {
+        mode &= ~mode_t{0007};
+    }
+    return mode;
+}
 
 ModeJudgement topItemJudgement(const HelperServices& services) {
     return services.privileged ? ModeJudgement::byDescriptor : ModeJudgement::byPath;

@@ -20,11 +20,17 @@ struct ResetOutcome {
 };
 
 // Brings one item back to a plain state: unlocked, no quarantine record,
-// owned by the owner and the owner's primary group, 755 or 644, no extended
-// attributes, no ACL. Acts on the item itself, never on a link's target and
-// never on a path swapped after it was opened.
+// owned by the owner and the owner's primary group, 755 or 644 (less for
+// the group or others where they had nothing), no extended attributes, no ACL. Acts on the item
+// itself, never on a link's target and never on a path swapped after it was opened.
 ResetOutcome resetItem(const ItemRequest& request, const RunSettings& settings,
                        const gw::platform::HelperServices& services, std::ostream& out);
+
+// The plain mode (755 or 644) narrowed so that the group and others get no
+// rights where they had none: a reset repairs the owner's access and never
+// opens a private item ("-makeReadableByOthers" skips this).
+mode_t keptPrivate(mode_t plain, std::optional<mode_t> current,
+                   std::optional<unsigned> owningGroupEntry);
 
 // The same for an item already opened and checked. Inside a tree the mode
 // is judged through the item's descriptors, not its path.

@@ -29,6 +29,9 @@ struct RunSettings {
     // "-keepOtherOwners": inside a tree, what belongs to another account than
     // the one items are given to is left as it is.
     bool keepOtherOwners = false;
+    // "-makeReadableByOthers": the group and others get the plain rights even
+    // where they had none; without it a closed item stays closed to them.
+    bool makeReadableByOthers = false;
 };
 
 }  // namespace vosker

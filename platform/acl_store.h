@@ -23,6 +23,13 @@ class AclStore {
         (void)mode;
         return removeAcl(item);
     }
+    // The owning group's own entry (rwx as 0-7) when the item has a stored
+    // access ACL: its mode's group bits are then the mask, which can be wider.
+    // None without an ACL, or when it can't be read.
+    virtual std::optional<unsigned> owningGroupEntry(const Item& item) {
+        (void)item;
+        return std::nullopt;
+    }
 };
 
 // Whether the item has the ACL stored in this attribute
@@ -34,6 +41,7 @@ class LinuxAclStore final : public AclStore {
   public:
     int removeAcl(const Item& item) override;
     int removeAclKeepingMode(const Item& item, mode_t mode) override;
+    std::optional<unsigned> owningGroupEntry(const Item& item) override;
 
   private:
     int remove(const Item& item, std::optional<mode_t> mode);

@@ -17,17 +17,17 @@ unsigned permBits(acl_entry_t entry) {
            (acl_get_perm(permset, ACL_EXECUTE) == 1 ? 1u : 0u);
 }
 
-// The access ACL reduced to its three base entries. The owning group keeps
-// only what the mask let it have, so nobody gains a permission on the way
-// (rebuilding from st_mode would hand the group the mask's bits).
-bool reduceAccessAcl(const Item& item, std::optional<mode_t> resetMode) {
-    const std::string path = item.descriptorPath();
-    acl_t acl =
-        item.ioFd() >= 0 ? acl_get_fd(item.ioFd()) : acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
-    if (!acl) {
-        return false;
-    }
+struct BaseEntries {
     unsigned user = 0, group = 0, other = 0, mask = 7;
+};
+
+std::optional<BaseEntries> baseEntries(const Item& item) {
+    acl_t acl = item.ioFd() >= 0 ? acl_get_fd(item.ioFd())
+                                 : acl_get_file(item.descriptorPath().c_str(), ACL_TYPE_ACCESS);
+    if (!acl) {
+        return std::nullopt;
+    }
+    BaseEntries base;
     acl_entry_t entry = nullptr;
     for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
          which = ACL_NEXT_ENTRY) {
@@ -35,25 +35,38 @@ bool reduceAccessAcl(const Item& item, std::optional<mode_t> resetMode) {
         acl_get_tag_type(entry, &tag);
         switch (tag) {
             case ACL_USER_OBJ:
-                user = permBits(entry);
+                base.user = permBits(entry);
                 break;
             case ACL_GROUP_OBJ:
-                group = permBits(entry);
+                base.group = permBits(entry);
                 break;
             case ACL_OTHER:
-                other = permBits(entry);
+                base.other = permBits(entry);
                 break;
             case ACL_MASK:
-                mask = permBits(entry);
+                base.mask = permBits(entry);
                 break;
             default:
                 break;
         }
     }
     acl_free(acl);
-    const mode_t mode = resetMode
-                            ? (*resetMode & 0777)
-                            : static_cast<mode_t>((user << 6) | ((group & mask) << 3) | other);
+    return base;
+}
+
+// The access ACL reduced to its three base entries. The owning group keeps
+// only what the mask let it have, so nobody gains a permission on the way
+// (rebuilding from st_mode would hand the group the mask's bits).
+bool reduceAccessAcl(const Item& item, std::optional<mode_t> resetMode) {
+    const std::string path = item.descriptorPath();
+    const auto entries = baseEntries(item);
+    if (!entries) {
+        return false;
+    }
+    const mode_t mode =
+        resetMode ? (*resetMode & 0777)
+                  : static_cast<mode_t>((entries->user << 6) |
+                                        ((entries->group & entries->mask) << 3) | entries->other);
     acl_t base = acl_from_mode(mode);
     if (!base) {
         return false;
@@ -79,6 +92,14 @@ int LinuxAclStore::removeAcl(const Item& item) {
 
 int LinuxAclStore::removeAclKeepingMode(const Item& item, mode_t mode) {
     return remove(item, mode);
+}
+
+std::optional<unsigned> LinuxAclStore::owningGroupEntry(const Item& item) {
+    if (item.isLink() || !aclIsStored(item, "system.posix_acl_access")) {
+        return std::nullopt;
+    }
+    const auto entries = baseEntries(item);
+    return entries ? std::optional<unsigned>(entries->group) : std::nullopt;
 }
 
 int LinuxAclStore::remove(const Item& item, std::optional<mode_t> mode) {

@@ -255,6 +255,8 @@ std::vector<std::string> Change::commands() const {
                 reset.deep ? "find " + item +
                                  " -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +"
                            : "chmod 644 " + item + "  # 755 for folders and programs"};
+            if (!reset.makeReadableByOthers)
+                lines.emplace_back("# less for the group or others wherever they had nothing");
             if (!reset.keepACLs)
                 lines.push_back("setfacl " + r + "-b " + item);
             if (!reset.keepAttributes)
@@ -287,6 +289,8 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
                 arguments.emplace_back("-preserveAttributes");
             if (reset.keepOtherOwners)
                 arguments.emplace_back("-keepOtherOwners");
+            if (reset.makeReadableByOthers)
+                arguments.emplace_back("-makeReadableByOthers");
             return arguments;
         }
         case Kind::restore:

@@ -25,6 +25,8 @@ struct Change {
         bool keepACLs = false;
         bool keepAttributes = false;
         bool keepOtherOwners = false;  // inside the folder, other people's items stay theirs
+        // The group and others get the plain rights also where they had none.
+        bool makeReadableByOthers = false;
         bool operator==(const ResetOptions&) const = default;
     };
 

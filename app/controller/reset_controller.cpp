@@ -93,10 +93,19 @@ void ResetController::setTakeOtherPeoplesItems(bool take) {
     }
 }
 
+void ResetController::setMakeReadableByOthers(bool open) {
+    if (makeReadableByOthers_ != open) {
+        makeReadableByOthers_ = open;
+        Q_EMIT makeReadableByOthersChanged();
+    }
+}
+
 void ResetController::setInfo(inspection::FileInfo info) {
-    // Taking other people's items was chosen for one folder only.
-    if (info.url != info_.url)
+    // Both were chosen for one item only.
+    if (info.url != info_.url) {
         setTakeOtherPeoplesItems(false);
+        setMakeReadableByOthers(false);
+    }
     info_ = std::move(info);
     explanation_.judge(info_.url);
     // The count belongs to the item: a new one's starts before anyone looks.

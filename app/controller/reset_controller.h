@@ -111,6 +111,10 @@ class ResetController : public QObject {
     const std::vector<std::string>& otherPeople() const { return enclosedCount_.others(); }
     bool takeOtherPeoplesItems() const { return takeOtherPeoplesItems_; }
     void setTakeOtherPeoplesItems(bool take);
+    // A reset keeps an item closed to the group or others where it was,
+    // unless the person chooses to open it (for this item only).
+    bool makeReadableByOthers() const { return makeReadableByOthers_; }
+    void setMakeReadableByOthers(bool open);
     static constexpr quint64 kEnclosedLimit = EnclosedItemCount::kLimit;
 
     // Loading and keeping the record fresh.
@@ -173,6 +177,7 @@ class ResetController : public QObject {
     void progressFractionChanged();
     void enclosedItemsChanged();
     void takeOtherPeoplesItemsChanged();
+    void makeReadableByOthersChanged();
     void undoAvailableChanged();
     void fileDetailsShowChanged();
     void mainStringChanged();
@@ -205,6 +210,7 @@ class ResetController : public QObject {
     bool awaitingAttributeUpdate_ = false;
     bool fileTrackerIsPaused_ = false;
     bool takeOtherPeoplesItems_ = false;
+    bool makeReadableByOthers_ = false;
     ItemExplanation explanation_;
     EnclosedItemCount enclosedCount_;
     UndoHistory history_;

@@ -54,7 +54,8 @@ Change ResetFlow::resetChange(const std::string& url) const {
         {.deep = deep,
          .keepACLs = !controller_.resetACLs(),
          .keepAttributes = !controller_.resetAttributes(),
-         .keepOtherOwners = deep && !url.empty() && !controller_.takeOtherPeoplesItems()});
+         .keepOtherOwners = deep && !url.empty() && !controller_.takeOtherPeoplesItems(),
+         .makeReadableByOthers = controller_.makeReadableByOthers()});
 }
 
 bool ResetFlow::beginReset() {

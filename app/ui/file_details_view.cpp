@@ -117,6 +117,17 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
     connect(&controller_, &controller::ResetController::takeOtherPeoplesItemsChanged, this,
             [this]() { takeOthers_->setChecked(controller_.takeOtherPeoplesItems()); });
 
+    // A reset opens nothing that was closed to the group or others unless
+    // the person asks for it.
+    openToOthers_ = new QCheckBox(
+        QCoreApplication::translate("file_details_view", "Make readable by others"), panel);
+    openToOthers_->setObjectName(u"makeReadableByOthers"_s);
+    column->addWidget(openToOthers_);
+    connect(openToOthers_, &QCheckBox::toggled, &controller_,
+            &controller::ResetController::setMakeReadableByOthers);
+    connect(&controller_, &controller::ResetController::makeReadableByOthersChanged, this,
+            [this]() { openToOthers_->setChecked(controller_.makeReadableByOthers()); });
+
     QVBoxLayout* warningContent = nullptr;
     warnings_ = section(warningContent);
     warningContent->addWidget(divider());
@@ -189,6 +200,7 @@ void FileDetailsView::refreshNested() {
     const bool showOthers = folder && othersItems > 0;
     others_->setVisible(showOthers);
     takeOthers_->setVisible(showOthers);
+    openToOthers_->setVisible(info.url.has_value());
     const auto count = controller_.enclosedItems();
     const QString label =
         QCoreApplication::translate("file_details_view", "Include enclosed items");

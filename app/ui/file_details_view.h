@@ -47,6 +47,7 @@ class FileDetailsView : public QWidget {
     QCheckBox* nested_;
     QLabel* others_;
     QCheckBox* takeOthers_;
+    QCheckBox* openToOthers_;
     QWidget* warnings_;
     QVBoxLayout* warningRows_;
     QWidget* aclSection_;

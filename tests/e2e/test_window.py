@@ -159,7 +159,7 @@ class MouseTest(WindowTestCase):
         gw.find("the original.txt", role="label")
 
     def test_reset_shows_the_progress_sheet_and_done_closes_it(self):
-        path = self.item("to reset.txt", mode=0o600)
+        path = self.item("to reset.txt", mode=0o666)
         gw = self.start(path)
         gw.click(gw.find("Reset", role="push button", root=gw.find(role="tool bar")))
         done = gw.find("Done", role="push button")
@@ -167,6 +167,26 @@ class MouseTest(WindowTestCase):
         self.assertEqual(mode_of(path), 0o644)
         gw.click(done)
         wait_for(lambda: not find_all(gw.app, "Done", "push button"), what="the sheet to close")
+
+    def test_a_private_item_stays_private_unless_opened(self):
+        path = self.item("id_ed25519", mode=0o600)
+        gw = self.start(path)
+        opener = gw.find("Make readable by others", role="check box")
+        self.assertFalse(is_checked(opener))
+        self.desktop.key("ctrl+b")
+        gw.find("Grantwell Completed", role="label")
+        self.assertEqual(mode_of(path), 0o600)
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        gw.click(gw.find("Make readable by others", role="check box"))
+        wait_for(lambda: is_checked(gw.find("Make readable by others", role="check box")),
+                 what="the choice to open it")
+        if os.environ.get("GRANTWELL_E2E_SHOTS"):
+            self.desktop.screenshot(os.path.join(os.environ["GRANTWELL_E2E_SHOTS"],
+                                                 "make-readable-by-others.png"))
+        self.desktop.key("ctrl+b")
+        gw.find("Grantwell Completed", role="label")
+        self.assertEqual(mode_of(path), 0o644)
 
     def test_delete_empties_the_window(self):
         gw = self.start(self.item("shown.txt"))
@@ -393,11 +413,16 @@ class UndoTest(WindowTestCase):
         gw.find("Grantwell Completed", role="label")
         after_reset = tree_dump(top)
         self.assertNotEqual(after_reset, before)
-        self.assertEqual(mode_of(os.path.join(top, "inner", "file 1.txt")), 0o644)
+        self.assertEqual(mode_of(os.path.join(top, "inner", "file 3.txt")), 0o644)
+        self.assertEqual(mode_of(os.path.join(top, "inner", "file 1.txt")), 0o600)  # private
         gw.click(gw.find("Done", role="push button"))
         wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
         self.desktop.key("ctrl+z")
         wait_for(lambda: tree_dump(top) == before, what="the tree as it was")
+        # The switch is a setting that outlives the window: leave it as found.
+        gw.click(gw.find(prefix="Include enclosed items", role="check box"))
+        wait_for(lambda: not is_checked(gw.find(prefix="Include enclosed items",
+                                                role="check box")), what="the switch off")
 
     def test_ctrl_z_takes_a_bit_back_with_the_special_bits(self):
         path = self.item("tool", mode=0o640)
@@ -455,7 +480,7 @@ class OtherPeopleTest(WindowTestCase):
         for path in (mine, theirs):
             with open(path, "w") as f:
                 f.write("x")
-            os.chmod(path, 0o600)
+            os.chmod(path, 0o666 if path == mine else 0o600)
         os.chown(theirs, 65534, 65534)
         gw = self.start(top)
         gw.find("1 item belongs to another person: nobody", role="label")
@@ -476,7 +501,7 @@ class OtherPeopleTest(WindowTestCase):
                  what="taking them")
         self.desktop.key("ctrl+b")
         gw.find("Grantwell Completed", role="label")
-        self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (0, 0o644))
+        self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (0, 0o600))
         # The switch is a setting that outlives the window: leave it as found.
         gw.click(gw.find("Done", role="push button"))
         wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")

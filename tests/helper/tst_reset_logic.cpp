@@ -41,6 +41,8 @@ class ResetLogicTest : public QObject {
     void executableDetectionOnRealFiles_data();
     void executableDetectionOnRealFiles();
     void unreadableHeadIsReportedAndAnswersNo();
+    void closedClassesStayClosed_data();
+    void closedClassesStayClosed();
 };
 
 void ResetLogicTest::clearXattrsOutcomes_data() {
@@ -197,6 +199,36 @@ void ResetLogicTest::unreadableHeadIsReportedAndAnswersNo() {
     QVERIFY(!vosker::shouldBeExecutable("/gone", platform, out));
     QVERIFY(QString::fromStdString(out.str()).endsWith(
         u"shouldBeExecutable(file:) failed to get properties from /gone\n"_s));
+}
+
+void ResetLogicTest::closedClassesStayClosed_data() {
+    QTest::addColumn<int>("plain");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("groupEntry");  // -1: no access ACL
+    QTest::addColumn<int>("expected");
+    QTest::newRow("private key") << 0644 << 0600 << -1 << 0600;
+    QTest::newRow("private folder") << 0755 << 0700 << -1 << 0700;
+    QTest::newRow("locked out owner") << 0644 << 0000 << -1 << 0600;
+    QTest::newRow("group only") << 0644 << 0640 << -1 << 0640;
+    QTest::newRow("others only") << 0755 << 0705 << -1 << 0705;
+    QTest::newRow("open to all") << 0644 << 0666 << -1 << 0644;
+    QTest::newRow("special bits aside") << 0755 << 04700 << -1 << 0700;
+    // With an ACL the group bits are the mask: the owning group's own
+    // entry decides.
+    QTest::newRow("mask wider than the group") << 0644 << 0660 << 0 << 0600;
+    QTest::newRow("group entry open") << 0644 << 0600 << 4 << 0640;
+}
+
+void ResetLogicTest::closedClassesStayClosed() {
+    QFETCH(int, plain);
+    QFETCH(int, current);
+    QFETCH(int, groupEntry);
+    QFETCH(int, expected);
+    const auto entry =
+        groupEntry < 0 ? std::nullopt : std::optional<unsigned>(unsigned(groupEntry));
+    QCOMPARE(int(vosker::keptPrivate(mode_t(plain), mode_t(current), entry)), expected);
+    // A mode that was never seen opens nothing.
+    QCOMPARE(int(vosker::keptPrivate(mode_t(plain), std::nullopt, std::nullopt)), plain & 0700);
 }
 
 QTEST_GUILESS_MAIN(ResetLogicTest)

@@ -163,15 +163,17 @@ void VoskerCliTest::modeFollowsContent() {
     QFETCH(QByteArray, content);
     QFETCH(int, mode);
     Sandbox box;
-    const std::string file = box.file(name.toStdString(), content.toStdString(), 0600);
+    // Open to everyone: the reset narrows it to the plain rights.
+    const std::string file = box.file(name.toStdString(), content.toStdString(), 0666);
     const ProcessResult result = vosker({"reset", file});
     QCOMPARE(result.output, std::string());
     QCOMPARE(result.status, 0);
     QCOMPARE(int(gw::test::modeOf(file)), mode);
 
     // Folders always keep execute; a FIFO is never opened and never blocks.
-    const std::string folder = box.folder("dir", 0700);
+    const std::string folder = box.folder("dir", 0777);
     const std::string fifo = box.fifo("pipe");
+    QCOMPARE(::chmod(fifo.c_str(), 0666), 0);
     QCOMPARE(vosker({"reset", folder, fifo}).status, 0);
     QCOMPARE(gw::test::modeOf(folder), mode_t(0755));
     QCOMPARE(gw::test::modeOf(fifo), mode_t(0644));
@@ -223,6 +225,17 @@ void VoskerCliTest::removesAttributesAndAcl() {
     QVERIFY(gw::test::userXattrs(file).empty());
     QCOMPARE(gw::test::aclText(file), std::string("u::rw-,g::r--,o::r--"));
     QCOMPARE(gw::test::modeOf(file), mode_t(0644));
+
+    // A named entry widens the mask, so the group bits read rw-; the owning
+    // group itself had nothing and still gets nothing.
+    const std::string secret = box.file("secret", "x", 0600);
+    QVERIFY(gw::test::addAclEntry(secret, kNobody, "rw"));
+    QCOMPARE(gw::test::modeOf(secret), mode_t(0660));
+    const ProcessResult closed = vosker({"reset", "-v", secret});
+    QCOMPARE(closed.status, 0);
+    QVERIFY2(closed.output.find("Kept closed to the group and others\n") != std::string::npos,
+             closed.output.c_str());
+    QCOMPARE(gw::test::aclText(secret), std::string("u::rw-,g::---,o::---"));
 }
 
 void VoskerCliTest::preserveOptionsLeaveThemAlone() {
@@ -308,7 +321,7 @@ void VoskerCliTest::hostilePathNames_data() {
 void VoskerCliTest::hostilePathNames() {
     QFETCH(QByteArray, name);
     Sandbox box;
-    const std::string file = box.file(name.toStdString(), "x", 0600);
+    const std::string file = box.file(name.toStdString(), "x", 0666);
     QVERIFY(gw::test::setXattr(file, "color", "red"));
     const ProcessResult result = vosker({"reset", file});
     QCOMPARE(result.output, std::string());
@@ -361,11 +374,11 @@ void VoskerCliTest::firstFailureStopsTheRun() {
     REQUIRE_ROOT();
     Sandbox box;
     const std::string roots = box.file("roots", "x", 0600);
-    const std::string mine = box.file("mine", "x", 0600);
+    const std::string mine = box.file("mine", "x", 0666);
     QCOMPARE(::chown(mine.c_str(), kNobody, kNobody), 0);
     const ProcessResult result = vosker({"reset", roots, mine}, true);
     QCOMPARE(result.status, 1);
-    QCOMPARE(gw::test::modeOf(mine), mode_t(0600));
+    QCOMPARE(gw::test::modeOf(mine), mode_t(0666));
     // Alone, the second item resets fine as its owner.
     QCOMPARE(vosker({"reset", mine}, true).status, 0);
     QCOMPARE(gw::test::modeOf(mine), mode_t(0644));
@@ -387,8 +400,9 @@ void VoskerCliTest::unreadableOwnItemAsOrdinaryUser() {
     QCOMPARE(result.status, 0);
     QVERIFY2(QString::fromStdString(result.output).contains(u"MachO: Permission denied"_s),
              result.output.c_str());
-    QCOMPARE(gw::test::modeOf(file), mode_t(0644));
-    QCOMPARE(gw::test::modeOf(dir), mode_t(0755));
+    // The owner's access is repaired; closed to everyone else, it stays so.
+    QCOMPARE(gw::test::modeOf(file), mode_t(0600));
+    QCOMPARE(gw::test::modeOf(dir), mode_t(0700));
     QVERIFY(gw::test::userXattrs(file).empty());
     QVERIFY(gw::test::userXattrs(dir).empty());
 }

@@ -131,13 +131,13 @@ class VoskerDeepTest : public QObject {
 
 void VoskerDeepTest::eachEntryGetsWhatAResetAloneGives() {
     Sandbox box;
-    const std::string top = box.folder("tree", 0700);
-    box.folder("tree/closed", 0500);
+    const std::string top = box.folder("tree", 0777);
+    box.folder("tree/closed", 0555);
     const std::string plain = box.file("tree/closed/notes.txt", "x", 0777);
-    const std::string script = box.file("tree/run.sh", "#!/bin/sh\n", 0600);
-    const std::string data = box.file("tree/data", "plain", 0600);
+    const std::string script = box.file("tree/run.sh", "#!/bin/sh\n", 0666);
+    const std::string data = box.file("tree/data", "plain", 0666);
     std::filesystem::copy_file("/bin/true", box.path("tree/tool"));
-    ::chmod(box.path("tree/tool").c_str(), 0600);
+    ::chmod(box.path("tree/tool").c_str(), 0666);
     gw::test::setXattr(plain, "tag", "hi");
     const bool acls = gw::test::addAclEntry(script, 65534, "rwx");
 
@@ -205,7 +205,8 @@ void VoskerDeepTest::aChainTenThousandFoldersDeep() {
     makeFileAt(dir, "bottom", 0600);
     ::close(dir);
 
-    const ProcessResult run = vosker({"reset", "-deep", top});
+    // Opened to others, so each level shows it was reached.
+    const ProcessResult run = vosker({"reset", "-deep", "-makeReadableByOthers", top});
     QCOMPARE(run.status, 0);
     QCOMPARE(lastLine(run.output), std::string("Reset 10,002 items"));
     // Every level, the deepest included, was reached.
@@ -232,8 +233,9 @@ void VoskerDeepTest::aHundredThousandEntriesWithAHandfulOfDescriptors() {
     const std::string& top = scratch.path;
     fillWithFiles(top, 100);
     // A low limit proves the bound; the samples say how many it really used.
-    const auto [peak, status] = peakDescriptors(
-        {"/usr/bin/prlimit", "--nofile=16", "--", VOSKER_PATH, "reset", "-deep", top});
+    const auto [peak, status] =
+        peakDescriptors({"/usr/bin/prlimit", "--nofile=16", "--", VOSKER_PATH, "reset", "-deep",
+                         "-makeReadableByOthers", top});
     QCOMPARE(status, 0);
     qInfo("at most %d descriptors open while 100,101 entries were reset", peak);
     QVERIFY(peak <= 16);
@@ -245,7 +247,7 @@ void VoskerDeepTest::aFailingEntryIsReportedAndTheRestIsReset() {
     if (!gw::test::runningAsRoot())
         QSKIP("needs root to lock a file an ordinary user then meets");
     Sandbox box;
-    const std::string top = box.folder("tree", 0700);
+    const std::string top = box.folder("tree", 0777);
     const std::string locked = box.file("tree/locked", "x", 0666);
     const std::string other = box.file("tree/other", "x", 0666);
     for (const auto& path : {top, locked, other})
@@ -287,9 +289,14 @@ void VoskerDeepTest::progressAndAReaderThatGoesAway() {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const std::string path = VOSKER_PATH;
-    char* args[] = {const_cast<char*>(path.c_str()), const_cast<char*>("reset"),
-                    const_cast<char*>("-deep"),      const_cast<char*>("-progress"),
-                    const_cast<char*>(top.c_str()),  nullptr};
+    // Opened to others, so a folder reached no longer shows 700.
+    char* args[] = {const_cast<char*>(path.c_str()),
+                    const_cast<char*>("reset"),
+                    const_cast<char*>("-deep"),
+                    const_cast<char*>("-progress"),
+                    const_cast<char*>("-makeReadableByOthers"),
+                    const_cast<char*>(top.c_str()),
+                    nullptr};
     pid_t pid = -1;
     QCOMPARE(posix_spawn(&pid, args[0], &actions, nullptr, args, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -384,9 +391,9 @@ void VoskerDeepTest::undoPutsBackExactlyWhatWasThere() {
 
 void VoskerDeepTest::undoSkipsWhatWasReplacedAndTakesOnlyNames() {
     Sandbox box;
-    const std::string top = box.folder("tree", 0700);
-    const std::string kept = box.file("tree/kept", "x", 0600);
-    const std::string swapped = box.file("tree/swapped", "x", 0600);
+    const std::string top = box.folder("tree", 0777);
+    const std::string kept = box.file("tree/kept", "x", 0666);
+    const std::string swapped = box.file("tree/swapped", "x", 0666);
     const std::string state = box.folder("state", 0700);
     const auto withState = [&](const std::vector<std::string>& argv) {
         return voskerWithState(state, argv);
@@ -401,7 +408,7 @@ void VoskerDeepTest::undoSkipsWhatWasReplacedAndTakesOnlyNames() {
     QVERIFY2(restore.output.find("Skipped: " + swapped + " (it was replaced since the reset)") !=
                  std::string::npos,
              restore.output.c_str());
-    QCOMPARE(gw::test::modeOf(kept), 0600u);
+    QCOMPARE(gw::test::modeOf(kept), 0666u);
     QCOMPARE(gw::test::modeOf(swapped), 0640u);
     // A name, never a path; a snapshot is never overwritten.
     for (const std::string bad : {"../x", "/etc/passwd", ".", "a b", ""}) {
@@ -412,7 +419,7 @@ void VoskerDeepTest::undoSkipsWhatWasReplacedAndTakesOnlyNames() {
     }
     const ProcessResult again = withState({"reset", "-snapshot", name, kept});
     QCOMPARE(again.status, 1);
-    QCOMPARE(gw::test::modeOf(kept), 0600u);  // nothing changed without a record
+    QCOMPARE(gw::test::modeOf(kept), 0666u);  // nothing changed without a record
 
     // An entry whose stamp is missing can't be proven unchanged: left alone.
     const std::string unstamped = name + "-unstamped";

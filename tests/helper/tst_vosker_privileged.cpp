@@ -174,7 +174,7 @@ void VoskerPrivilegedTest::commandsActOnTheItem() {
     ::lstat(file.c_str(), &st);
     if (command.front() == u"reset"_s) {
         QCOMPARE(st.st_uid, kNobody);
-        QCOMPARE(st.st_mode & 07777, 0644U);
+        QCOMPARE(st.st_mode & 07777, 0600U);  // private, so it stays closed to others
     } else if (command.front() == u"owner"_s) {
         QCOMPARE(st.st_uid, kNobody);
         QCOMPARE(st.st_gid, 0U);
@@ -321,6 +321,7 @@ void VoskerPrivilegedTest::hostileItemsAreRefused() {
 void VoskerPrivilegedTest::matchingIdentityIsAccepted() {
     REQUIRE_ROOT();
     Setup setup;
+    QCOMPARE(::chmod(setup.item.c_str(), 0666), 0);
     const ProcessResult result = vosker(
         {"reset", "-username", "nobody", "-identity", setup.identityOf(setup.item), setup.item});
     QCOMPARE(result.output, std::string());
@@ -644,10 +645,10 @@ void VoskerPrivilegedTest::otherPeoplesEntriesStayTheirs() {
     for (const bool keep : {true, false}) {
         Sandbox box;
         const std::string top = box.folder("shared", 0755);
-        const std::string mine = box.file("shared/mine", "x", 0600);
+        const std::string mine = box.file("shared/mine", "x", 0666);
         const std::string theirs = box.file("shared/theirs", "x", 0600);
         const std::string folder = box.folder("shared/their folder", 0700);
-        const std::string inside = box.file("shared/their folder/mine too", "x", 0600);
+        const std::string inside = box.file("shared/their folder/mine too", "x", 0666);
         ::chown(top.c_str(), kNobody, kNobody);
         ::chown(mine.c_str(), kNobody, kNobody);
         ::chown(theirs.c_str(), 1, 1);

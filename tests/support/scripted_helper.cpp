@@ -37,7 +37,7 @@ Result<platform::Item> ScriptedHelper::open(const std::string& path) {
         return SysError::fromErrno(ENOENT);
     }
     platform::Item opened(path, item->kind);
-    opened.setFacts(item->identity, item->links);
+    opened.setFacts(item->identity, item->links, false, 0, item->mode);
     return opened;
 }
 

@@ -12,7 +12,7 @@ namespace gw::test {
 // One item as the scripted platform shows it.
 struct ScriptedItem {
     platform::FileKind kind = platform::FileKind::Regular;
-    unsigned mode = 0600;
+    unsigned mode = 0666;  // open to all: a reset narrows it to the plain rights
     bool immutable = false;
     bool flagsUnreadable = false;
     bool lockRefused = false;   // clearing the lock answers EPERM

@@ -167,6 +167,7 @@ class ResetFlowTest : public QObject {
         SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
         auto controller = makeController(helper_);
         controller->loadFile(path);
+        controller->setMakeReadableByOthers(true);
         auto log = progressLog(*controller);
         controller->resetPermissions();
         QCOMPARE(controller->progressState(), controllerProgressState::working);
@@ -200,6 +201,7 @@ class ResetFlowTest : public QObject {
         controller->loadFile(top);
         QTRY_COMPARE(controller->enclosedItems(), std::optional<quint64>(301));
         controller->setResetNestedItems(true);
+        controller->setMakeReadableByOthers(true);  // so that every entry shows it was reached
         auto log = progressLog(*controller);
         controller->resetPermissions();
         waitForOutcome(*controller);
@@ -236,7 +238,7 @@ class ResetFlowTest : public QObject {
     void otherPeoplesItemsStayTheirs() {
         const std::string top = sandbox_->folder("shared", 0755);
         giveToNobody(top);
-        const std::string mine = sandbox_->file("shared/mine", "x", 0600);
+        const std::string mine = sandbox_->file("shared/mine", "x", 0666);
         giveToNobody(mine);
         const std::string roots = sandbox_->file("shared/root's", "x", 0600);
         const std::string daemons = sandbox_->file("shared/daemon's", "x", 0640);
@@ -273,6 +275,41 @@ class ResetFlowTest : public QObject {
         QVERIFY(!controller->takeOtherPeoplesItems());
     }
 
+    // A nested reset repairs the owner's access and opens nothing that was
+    // closed to the group and others, unless the person asks for it.
+    void privateItemsStayPrivate() {
+        const std::string top = sandbox_->folder("project", 0755);
+        const std::string ssh = sandbox_->folder("project/.ssh", 0700);
+        const std::string key = sandbox_->file("project/.ssh/id_ed25519", "KEY", 0600);
+        const std::string netrc = sandbox_->file("project/.netrc", "machine x", 0600);
+        const std::string shared = sandbox_->file("project/notes.txt", "x", 0666);
+        for (const auto& path : {top, ssh, key, netrc, shared})
+            giveToNobody(path);
+        auto controller = makeController(helper_);
+        controller->loadFile(top);
+        controller->setResetNestedItems(true);
+        QVERIFY(!controller->makeReadableByOthers());
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(controller->progressState(), controllerProgressState::complete);
+        QCOMPARE(gw::test::modeOf(ssh), 0700U);
+        QCOMPARE(gw::test::modeOf(key), 0600U);
+        QCOMPARE(gw::test::modeOf(netrc), 0600U);
+        QCOMPARE(gw::test::modeOf(shared), 0644U);  // it did go through
+
+        controller->progressDonePressed();
+        controller->setMakeReadableByOthers(true);
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(gw::test::modeOf(ssh), 0755U);
+        QCOMPARE(gw::test::modeOf(key), 0644U);
+        QCOMPARE(gw::test::modeOf(netrc), 0644U);
+        // The choice was for this item only.
+        controller->loadFile(shared);
+        QVERIFY(!controller->makeReadableByOthers());
+        controller->setResetNestedItems(false);
+    }
+
     // Cancel stops the walk between two entries and says how far it got;
     // no administrator is asked.
     void cancelStopsAFolderWalk() {
@@ -299,6 +336,7 @@ class ResetFlowTest : public QObject {
         auto controller = makeController(helper_);
         controller->loadFile(top);
         controller->setResetNestedItems(true);
+        controller->setMakeReadableByOthers(true);  // a folder reached no longer shows 700
         controller->resetPermissions();
         QTRY_VERIFY_WITH_TIMEOUT(controller->progressFraction().has_value(), kResetTimeoutMs);
         controller->progressCancelPressed();
@@ -338,7 +376,7 @@ class ResetFlowTest : public QObject {
     }
 
     void escalationSucceeds() {
-        const std::string path = sandbox_->file("root's file", "x", 0600);
+        const std::string path = sandbox_->file("root's file", "x", 0666);
         SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
         auto controller = makeController(helper_);
         controller->loadFile(path);
@@ -361,7 +399,7 @@ class ResetFlowTest : public QObject {
         const std::string state = sandbox_->folder("state", 0700);
         giveToNobody(state);
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-        const std::string own = sandbox_->file("own", "x", 0660);
+        const std::string own = sandbox_->file("own", "x", 0666);
         QVERIFY(gw::test::setXattr(own, "note", "kept"));
         giveToNobody(own);
         auto controller = makeController(helper_);
@@ -374,7 +412,7 @@ class ResetFlowTest : public QObject {
         QVERIFY(controller->undoAvailable());
         controller->undoReset();
         QTRY_VERIFY_WITH_TIMEOUT(!controller->undoAvailable(), kResetTimeoutMs);
-        QCOMPARE(gw::test::modeOf(own), 0660U);
+        QCOMPARE(gw::test::modeOf(own), 0666U);
         QCOMPARE(gw::test::userXattrs(own), std::vector<std::string>{"note"});
         QTRY_COMPARE(controller->info().group.write, true);  // the record was read again
 
@@ -428,7 +466,7 @@ class ResetFlowTest : public QObject {
     // rights and reset without another prompt.
     void escalationFailsAndTheCopyIsReset() {
         // Readable, so the user can copy it, but not the user's to reset.
-        const std::string path = sandbox_->file("report.txt", "content", 0604);
+        const std::string path = sandbox_->file("report.txt", "content", 0666);
         const std::string destination = sandbox_->folder("elsewhere", 0755);
         giveToNobody(destination);
         const std::string copy = destination + "/report copy.txt";
@@ -458,7 +496,7 @@ class ResetFlowTest : public QObject {
                  (ProgressMessage{u"Grantwell Completed"_s, u"report copy.txt"_s}));
         QCOMPARE(gw::test::ownerOf(copy), kNobody);
         QCOMPARE(gw::test::modeOf(copy), 0644U);
-        QCOMPARE(gw::test::modeOf(path), 0604U);  // the original is left as it was
+        QCOMPARE(gw::test::modeOf(path), 0666U);  // the original is left as it was
         QCOMPARE(gw::test::ownerOf(path), 0U);
         QVERIFY(!controller->isMonitoringPaused());
     }
