@@ -67,7 +67,8 @@ class LinuxHelperServices {
     std::optional<uid_t> requester_ = privileged_ ? pkexecRequester() : std::nullopt;
     SystemPlaces places_ = privileged_ ? readSystemPlaces() : SystemPlaces{};
     LinuxAccounts accounts_;
-    LinuxItemFiles files_{privileged_ ? LinkPolicy::NoneOnTheWay : LinkPolicy::FinalComponentOnly};
+    LinuxItemFiles files_{privileged_ ? LinkPolicy::NoneOnTheWay : LinkPolicy::FinalComponentOnly,
+                          requester_};
     LinuxFileFlags flags_;
     LinuxXattrView xattrs_;
     LinuxAclStore acls_;

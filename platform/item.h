@@ -143,7 +143,9 @@ enum class LinkPolicy {
 
 class LinuxItemFiles final : public ItemFiles {
   public:
-    explicit LinuxItemFiles(LinkPolicy policy = LinkPolicy::FinalComponentOnly) : policy_(policy) {}
+    explicit LinuxItemFiles(LinkPolicy policy = LinkPolicy::FinalComponentOnly,
+                            std::optional<uid_t> lookUpAs = std::nullopt)
+        : policy_(policy), lookUpAs_(lookUpAs) {}
 
     Result<bool> checkReachable(const std::string& path) override;
     Result<bool> isVolumeRoot(const std::string& path) override;
@@ -156,6 +158,12 @@ class LinuxItemFiles final : public ItemFiles {
 
   private:
     LinkPolicy policy_;
+    // As root for someone: a path given is looked up with that account's
+    // file-system identity (its groups included), so that root finds no
+    // name the asking person could not have found, and tells nothing of
+    // what a folder closed to them holds. What was found is then acted on
+    // with root's rights.
+    std::optional<uid_t> lookUpAs_;
 };
 
 // A regular file opened for reading, judged by the descriptor after a

@@ -1,7 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -10,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "helper_services.h"
 #include "item.h"
@@ -94,6 +98,66 @@ UniqueFd openComponentByComponent(const std::string& path) {
     }
     return current;
 }
+
+}  // namespace
+
+namespace {
+
+// Root's file-system identity taken over by one account for as long as it
+// lives: the kernel then checks search permission (mode bits and ACLs) as it
+// would for that account. setfsuid/setfsgid are the calling thread's; the
+// supplementary groups are the process's, put back on the way out.
+class LookupIdentity {
+  public:
+    explicit LookupIdentity(uid_t uid) {
+        const struct passwd* account = ::getpwuid(uid);
+        if (!account) {
+            return;  // nobody to be: taken() stays false, nothing is looked up
+        }
+        const gid_t gid = account->pw_gid;
+        int count = 32;
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        if (::getgrouplist(account->pw_name, gid, groups.data(), &count) < 0) {
+            groups.resize(static_cast<size_t>(count));
+            if (::getgrouplist(account->pw_name, gid, groups.data(), &count) < 0) {
+                return;
+            }
+        }
+        groups.resize(static_cast<size_t>(count));
+        const int saved = ::getgroups(0, nullptr);
+        if (saved < 0) {
+            return;
+        }
+        saved_.resize(static_cast<size_t>(saved));
+        if (::getgroups(saved, saved_.data()) != saved) {
+            return;
+        }
+        if (::setgroups(groups.size(), groups.data()) != 0) {
+            return;
+        }
+        groupsSet_ = true;
+        ::setfsgid(gid);
+        ::setfsuid(uid);
+        // Both answer the previous value: asking again says whether it held.
+        taken_ = static_cast<uid_t>(::setfsuid(uid)) == uid &&
+                 static_cast<gid_t>(::setfsgid(gid)) == gid;
+    }
+    ~LookupIdentity() {
+        ::setfsuid(::geteuid());
+        ::setfsgid(::getegid());
+        if (groupsSet_) {
+            ::setgroups(saved_.size(), saved_.data());
+        }
+    }
+    LookupIdentity(const LookupIdentity&) = delete;
+    LookupIdentity& operator=(const LookupIdentity&) = delete;
+    bool taken() const { return taken_; }
+
+  private:
+    std::vector<gid_t> saved_;
+    bool groupsSet_ = false;
+    bool taken_ = false;
+};
 
 }  // namespace
 
@@ -291,9 +355,27 @@ Result<Item> LinuxItemFiles::openParent(const Item& folder, const ItemIdentity& 
 }
 
 Result<Item> LinuxItemFiles::open(const std::string& path) {
-    UniqueFd fd = policy_ == LinkPolicy::NoneOnTheWay
-                      ? openWithoutLinks(path)
-                      : UniqueFd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const auto lookUp = [&] {
+        return policy_ == LinkPolicy::NoneOnTheWay
+                   ? openWithoutLinks(path)
+                   : UniqueFd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    };
+    UniqueFd fd;
+    if (lookUpAs_) {
+        int lookupError = 0;
+        {
+            const LookupIdentity identity(*lookUpAs_);
+            if (!identity.taken()) {
+                return SysError::withText("The asking account's identity could not be taken",
+                                          EPERM);
+            }
+            fd = lookUp();
+            lookupError = errno;
+        }
+        errno = lookupError;  // putting root's identity back may have set it
+    } else {
+        fd = lookUp();
+    }
     if (!fd.valid()) {
         if (errno == ELOOP && policy_ == LinkPolicy::NoneOnTheWay) {
             return SysError::withText(

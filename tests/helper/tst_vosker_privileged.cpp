@@ -144,6 +144,8 @@ class VoskerPrivilegedTest : public QObject {
     void finalLinkIsStillResetAsTheLink();
     void deepResetNeverLeavesTheTree();
     void rootReadsNothingThroughALink();
+    void racerNeverFlipsTheMode();
+    void aClosedFolderTellsNothing();
     void aParentStepIsRefused();
     void behindPkexecTheWordsAreThePolicys();
     void undoGivesNoSetIdToRewrittenContent();
@@ -369,6 +371,62 @@ void VoskerPrivilegedTest::rootReadsNothingThroughALink() {
     QVERIFY2(calls.find("closed") == std::string::npos, calls.c_str());
     QCOMPARE(gw::test::ownerOf(link), kNobody);
     QCOMPARE(gw::test::modeOf(program), 0600U);
+}
+
+// The same link swapped in while root judges the mode: root's program in
+// root's folder is never what decides the user's file's mode (by path, a
+// run now and then gave the user's text file the program's 755, and so
+// told the user what root's file was).
+void VoskerPrivilegedTest::racerNeverFlipsTheMode() {
+    REQUIRE_ROOT();
+    Setup setup;
+    QCOMPARE(gw::test::runProcess({"cp", "/bin/true", setup.victim}).status, 0);
+    const gw::platform::UniqueFd item(::open(setup.item.c_str(), O_RDONLY | O_CLOEXEC));
+    QVERIFY(item.valid());
+    constexpr int kRuns = 300;
+    int acted = 0;
+    int flipped = 0;
+    {
+        Racer racer(setup.dir, setup.swap);
+        QVERIFY(racer.running());
+        for (int run = 0; run < kRuns; ++run) {
+            QCOMPARE(::fchmod(item.get(), 0666), 0);
+            const ProcessResult result = vosker({"reset", "-username", "nobody", setup.item});
+            acted += result.status == 0;
+            struct stat st {};
+            QCOMPARE(::fstat(item.get(), &st), 0);
+            flipped += (st.st_mode & 0111) != 0;
+        }
+        QVERIFY(racer.running());
+    }
+    qInfo("%d runs reset the text file, %d gave it a program's mode", acted, flipped);
+    QVERIFY(acted > 0);
+    QCOMPARE(flipped, 0);
+}
+
+// Behind pkexec a path is looked up as the person who asked: a name in a
+// folder closed to them gets the same answer whether it exists or not, and
+// what is there is not touched.
+void VoskerPrivilegedTest::aClosedFolderTellsNothing() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string closed = box.folder("closed", 0700);
+    const std::string there = box.file("closed/there", "root's\n", 0644);
+    const Snapshot before = snapshotOf(there);
+    std::vector<std::string> answers;
+    for (const auto& name : {"there", "absent"}) {
+        const std::string path = closed + "/" + name;
+        const ProcessResult result = gw::test::runProcess(
+            {"env", "PKEXEC_UID=65534", VOSKER_PATH, "reset", "-v", "-username", "nobody", path});
+        QCOMPARE(result.status, 1);
+        std::string output = result.output;
+        for (size_t at = output.find(path); at != std::string::npos; at = output.find(path))
+            output.replace(at, path.size(), "PATH");
+        answers.push_back(output);
+    }
+    QCOMPARE(answers.front(), answers.back());
+    QVERIFY(snapshotOf(there) == before);
+    QCOMPARE(gw::test::ownerOf(there), 0U);
 }
 
 // A ".." step names a place other than the folder the path shows.
