@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -317,7 +319,32 @@ bool SnapshotWriter::finish() {
            ::fsync(fd_.get()) == 0;
 }
 
-void pruneSnapshots(int folder) {
+namespace {
+
+// The account a snapshot names on its first line; none for one that names
+// none (written before snapshots did) or can't be read.
+std::optional<uid_t> snapshotAccount(int folder, const std::string& name) {
+    const UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    char head[64] = {};
+    const ssize_t got = fd.valid() ? ::read(fd.get(), head, sizeof head - 1) : -1;
+    if (got <= 0)
+        return std::nullopt;
+    const std::string line(head, static_cast<size_t>(got));
+    const std::string prefix = kHeaderV2;
+    if (line.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    uid_t uid = 0;
+    const char* first = line.data() + prefix.size();
+    const char* last = line.data() + line.size();
+    const auto [end, ec] = std::from_chars(first, last, uid);
+    if (ec != std::errc() || end == first || end == last || *end != '\n')
+        return std::nullopt;
+    return uid;
+}
+
+}  // namespace
+
+void pruneSnapshots(int folder, uid_t account) {
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!dir) {
@@ -342,7 +369,7 @@ void pruneSnapshots(int folder) {
         }
         if (now - st.st_mtime > 30L * 24 * 3600) {
             ::unlinkat(folder, name.c_str(), 0);
-        } else {
+        } else if (snapshotAccount(folder, name) == account) {
             kept.push_back({name, st.st_mtime, st.st_size});
         }
     }

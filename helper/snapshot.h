@@ -50,9 +50,11 @@ class SnapshotWriter {
     std::string pending_;  // written in large pieces, not a call per entry
 };
 
-// Old snapshots go: those older than 30 days, then the oldest while there
-// are more than 20 or they take more than 256 MB.
-void pruneSnapshots(int folder);
+// Old snapshots go: those older than 30 days, then the oldest of the
+// account's own while it has more than 20 or they take more than 256 MB.
+// Root's folder holds every asking account's: one account's changes never
+// push out another's.
+void pruneSnapshots(int folder, uid_t account);
 
 struct RestoreCounts {
     uint64_t restored = 0;

@@ -183,7 +183,7 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
     int status = body(record, after);
     if (!writer.finish() || !stamped)
         status = exitWithError(out, "The snapshot could not be written");
-    pruneSnapshots(folderFd);
+    pruneSnapshots(folderFd, services.requester.value_or(::geteuid()));
     return status;
 }
 

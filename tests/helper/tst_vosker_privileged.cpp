@@ -151,6 +151,7 @@ class VoskerPrivilegedTest : public QObject {
     void undoGivesNoSetIdToRewrittenContent();
     void undoWithoutProofGivesNoSpecialRights();
     void anotherAccountsSnapshotIsRefused();
+    void oneAccountNeverPrunesAnothers();
     void aReusedInodeIsNotRestored();
     void systemItemsAreRefused_data();
     void otherPeoplesEntriesStayTheirs();
@@ -550,6 +551,56 @@ void VoskerPrivilegedTest::anotherAccountsSnapshotIsRefused() {
     }
     QCOMPARE(behindPkexec("65534", {"restore", name}).status, 0);
     QCOMPARE(gw::test::ownerOf(item), 0U);
+    ::unlink(rootSnapshot(name).c_str());
+}
+
+// Root's folder keeps every account's snapshots: 25 of another account
+// stay when this one's new snapshot prunes its own down to 20.
+void VoskerPrivilegedTest::oneAccountNeverPrunesAnothers() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string item = box.file("item", "x", 0600);
+    const auto fake = [](const std::string& name, uid_t account, int hoursAgo) {
+        const std::string path = rootSnapshot(name);
+        const std::string header = "grantwell-undo 2 " + std::to_string(account) + "\nend\n";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, header.data(), header.size()), ssize_t(header.size()));
+        const timespec when[2] = {{::time(nullptr) - hoursAgo * 3600, 0},
+                                  {::time(nullptr) - hoursAgo * 3600, 0}};
+        QCOMPARE(::futimens(fd, when), 0);
+        ::close(fd);
+    };
+    // Root's folder made as Vosker makes it.
+    const std::string first = snapshotName("first");
+    QCOMPARE(vosker({"reset", "-snapshot", first, item}).status, 0);
+    ::unlink(rootSnapshot(first).c_str());
+    std::vector<std::string> theirs, mine;
+    for (int i = 0; i < 25; ++i) {
+        theirs.push_back(snapshotName(("other-" + std::to_string(i)).c_str()));
+        fake(theirs.back(), 1, 48 + i);
+        mine.push_back(snapshotName(("mine-" + std::to_string(i)).c_str()));
+        fake(mine.back(), kNobody, 24 + i);
+    }
+    const std::string name = snapshotName("newest");
+    QCOMPARE(gw::test::runProcess(
+                 {"env", "PKEXEC_UID=65534", VOSKER_PATH, "reset", "-snapshot", name, item})
+                 .status,
+             0);
+    const auto present = [](const std::string& snapshot) {
+        return ::access(rootSnapshot(snapshot).c_str(), F_OK) == 0;
+    };
+    int mineLeft = 0;
+    for (const auto& snapshot : mine)
+        mineLeft += present(snapshot);
+    QVERIFY(present(name));
+    QVERIFY(mineLeft <= 19);  // other runs of this account may keep theirs too
+    for (const auto& snapshot : theirs) {
+        QVERIFY2(present(snapshot), snapshot.c_str());
+        ::unlink(rootSnapshot(snapshot).c_str());
+    }
+    for (const auto& snapshot : mine)
+        ::unlink(rootSnapshot(snapshot).c_str());
     ::unlink(rootSnapshot(name).c_str());
 }
 
