@@ -162,6 +162,15 @@ void ChangeRunner::runInWindow(bool allowEscalation) {
         }
         return;
     }
+    // Bits not named keep what the item has: without knowing it, no mode
+    // is written.
+    if (change.kind == Change::Kind::mode && !before_ &&
+        (change.setBits | change.clearBits) != 07777) {
+        finish({.result = ChangeOutcome::Result::failed,
+                .reason = QCoreApplication::translate(
+                    "reset_run", "The item's current permissions could not be read")});
+        return;
+    }
     const mode_t before = before_ ? before_->mode : 0;
     const auto set = change.kind == Change::Kind::group
                          ? changes_.setGroup(change.path, change.groupName)

@@ -39,26 +39,28 @@ void ManualChanges::manuallyTogglePermission(unsigned bit) {
     if (!controller_.info().url || refusedOnThisDisk(title)) {
         return;
     }
-    // Rebuilt from the record, which is what the user is looking at: only the
-    // nine permission bits take part.
+    // The bit flips from what the record shows, which is what the user is
+    // looking at; every other bit, the special ones included, keeps what the
+    // item has when the change runs.
     const auto& info = controller_.info();
     const unsigned current = (bits(info.owner) << 6) | (bits(info.group) << 3) | bits(info.other);
-    const unsigned changed = (current & bit) ? (current ^ bit) : (current | bit);
-    if (changed == current) {
+    const bool turningOn = (current & bit) == 0;
+    if (bit == 0 || (bit & ~0777U) != 0) {
         basalt::diagnosticAlert(
             QCoreApplication::translate("manual_changes", "Something went wrong"),
             QCoreApplication::translate("manual_changes",
                                         "Probably a value, level combination doesn't match."),
             u"FileInfo.manuallyTogglePermission(_:)"_s, true);
+        return;
     }
-    controller_.runChange(
-        Change::modeBits(*controller_.info().url, controller_.info().identity, changed, 07777),
-        [this, title](const ChangeOutcome& outcome) {
-            if (outcome.result == ChangeOutcome::Result::done)
-                controller_.scheduleRefresh();
-            else
-                controller_.showAlert(title, outcome.reason);
-        });
+    controller_.runChange(Change::modeBits(*controller_.info().url, controller_.info().identity,
+                                           turningOn ? bit : 0, turningOn ? 0 : bit),
+                          [this, title](const ChangeOutcome& outcome) {
+                              if (outcome.result == ChangeOutcome::Result::done)
+                                  controller_.scheduleRefresh();
+                              else
+                                  controller_.showAlert(title, outcome.reason);
+                          });
 }
 
 void ManualChanges::toggleLock() {

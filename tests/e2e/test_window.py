@@ -426,15 +426,15 @@ class UndoTest(WindowTestCase):
 
     def test_ctrl_z_takes_a_bit_back_with_the_special_bits(self):
         path = self.item("tool", mode=0o640)
-        os.chmod(path, 0o4750)
+        os.chmod(path, 0o4755)
         gw = self.start(path)
-        gw.click(gw.find("Others read", role="check box"))
-        # The grid writes the nine bits it shows: the setuid bit goes.
-        wait_for(lambda: mode_of(path) == 0o754, what="mode 754 after the click")
+        gw.click(gw.find("Group write", role="check box"))
+        # A click flips its bit and nothing else: the setuid bit stays.
+        wait_for(lambda: mode_of(path) == 0o4775, what="mode 4775 after the click")
         wait_for(lambda: find_all(gw.app, name="Undo Permission Change", showing=False),
                  what="Edit > Undo naming the change")
         self.desktop.key("ctrl+z")
-        wait_for(lambda: mode_of(path) == 0o4750, what="the mode it had, setuid included")
+        wait_for(lambda: mode_of(path) == 0o4755, what="the mode it had, setuid included")
         wait_for(lambda: find_all(gw.app, name="Undo Reset", showing=False),
                  what="nothing left to undo for the item")
 

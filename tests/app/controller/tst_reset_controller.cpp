@@ -251,14 +251,25 @@ class ResetControllerTest : public QObject {
         QTRY_VERIFY(controller->info().owner.write);
         QVERIFY(alerts_.requests().empty());
 
-        // The mode is the record's nine bits: special bits on disk don't survive.
-        ::chmod(path.c_str(), 04755);
-        controller->reloadFile();
-        controller->manuallyTogglePermission(4U);
-        QCOMPARE(gw::test::modeOf(path), 0751U);
+        // A toggle flips its bit and nothing else: the special bits stay.
+        struct Case {
+            mode_t start;
+            unsigned bit;
+            mode_t expected;
+        };
+        for (const Case& row :
+             {Case{04755, 2U << 3, 04775}, Case{02775, 2U << 3, 02755}, Case{01777, 2U, 01775},
+              Case{06755, 4U, 06751}, Case{04755, 4U, 04751}}) {
+            ::chmod(path.c_str(), row.start);
+            controller->reloadFile();
+            QTRY_COMPARE(controller->info().group.write, (row.start & 020) != 0);
+            controller->manuallyTogglePermission(row.bit);
+            QCOMPARE(gw::test::modeOf(path), row.expected);
+        }
 
-        // A shift past the mode gives no bit: the diagnostic alert, and the
-        // same mode written back.
+        // A shift past the mode gives no bit: the diagnostic alert, and
+        // nothing written.
+        ::chmod(path.c_str(), 0751);
         controller->reloadFile();
         controller->manuallyTogglePermission(0);
         QTRY_VERIFY(sawAlert(u"Something went wrong"_s));
