@@ -196,6 +196,14 @@ std::optional<uid_t> accountId(const std::string& name, const HelperServices& se
 
 ResetOutcome changeOwner(const Item& item, uid_t owner, const RunSettings& settings,
                          const HelperServices& services, std::ostream& out) {
+    // The kernel drops a program's set-id bits and capabilities on any
+    // chown, even to the owner it has: a change of nothing is not made.
+    if (item.owner() == owner) {
+        if (settings.verbose) {
+            out << "Owner already " << printable(settings.ownerName) << '\n';
+        }
+        return ResetOutcome{0, "S'all good"};
+    }
     const auto special = gw::platform::specialRights(item);
     if (const auto changed = services.files.setOwner(item, owner); changed.failed()) {
         return failure("Permissions Error: " + changed.error().description);

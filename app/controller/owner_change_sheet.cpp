@@ -49,6 +49,12 @@ void OwnerChangeSheet::set() {
     if (!info.url) {
         return;
     }
+    // Any chown, even to the owner it has, makes the kernel drop a
+    // program's set-id bits and capabilities: a change of nothing is not made.
+    if (name_.trimmed() == info.owner.name) {
+        setShown(false);
+        return;
+    }
     controller_.runChange(Change::owner(*info.url, info.identity, name_.toStdString()),
                           [this](const ChangeOutcome& outcome) { finished(outcome); });
 }

@@ -148,6 +148,7 @@ class VoskerPrivilegedTest : public QObject {
     void aClosedFolderTellsNothing();
     void aParentStepIsRefused();
     void behindPkexecTheWordsAreThePolicys();
+    void theOwnerItHasChangesNothing();
     void undoGivesNoSetIdToRewrittenContent();
     void undoWithoutProofGivesNoSpecialRights();
     void anotherAccountsSnapshotIsRefused();
@@ -468,6 +469,21 @@ void VoskerPrivilegedTest::behindPkexecTheWordsAreThePolicys() {
     // Run by root itself, the word is read as before and root means root.
     QCOMPARE(vosker({"RESET", setup.item}).status, 0);
     QCOMPARE(gw::test::ownerOf(setup.item), 0U);
+}
+
+// A chown to the owner a program already has would still make the kernel
+// drop its set-id bits: no chown is made.
+void VoskerPrivilegedTest::theOwnerItHasChangesNothing() {
+    REQUIRE_ROOT();
+    Sandbox box;
+    const std::string tool = box.file("tool", "#!/bin/sh\n", 0755);
+    QCOMPARE(::chmod(tool.c_str(), 06755), 0);
+    for (const auto& account : {"root", "0"}) {
+        const ProcessResult result = vosker({"owner", "-username", account, tool});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.output, std::string());
+        QCOMPARE(gw::test::modeOf(tool), 06755U);
+    }
 }
 
 namespace {

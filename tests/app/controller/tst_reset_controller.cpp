@@ -406,6 +406,11 @@ class ResetControllerTest : public QObject {
 
         {
             SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
+            // The owner it has: nothing is run (a chown would strip set-id bits).
+            sheet.set();
+            QVERIFY(!sheet.shown());
+            QVERIFY(elevation.receivedCommands().empty());
+            sheet.open();
             sheet.setName(u"nobody; touch /tmp/gw-owner-pwned"_s);
             sheet.set();
             QTRY_VERIFY_WITH_TIMEOUT(sawAlert(u"Unable to change the file owner"_s), 5000);
