@@ -305,9 +305,12 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
             finish(std::move(result));
             return;
         case ElevationResult::noAgent:
-            // A copy elsewhere would not help: nobody can be asked.
+        case ElevationResult::noAuthority:
+            // Nobody can be asked: not a refusal, and no copy is offered.
             engineLog((u"Escalation failed: "_s + message).toStdString());
-            result.reason = QString::fromLatin1(basalt::kNoAgentMessage);
+            result.reason = QString::fromLatin1(outcome.kind == ElevationResult::noAgent
+                                                    ? basalt::kNoAgentMessage
+                                                    : basalt::kNoAuthorityMessage);
             finish(std::move(result));
             return;
         case ElevationResult::notStarted:

@@ -1,17 +1,49 @@
 #include "app/controller/new_location_reset.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "app/controller/background.h"
 #include "app/controller/copy_arguments.h"
 #include "app/controller/helper_output.h"
+#include "platform/item.h"
 #include "platform/path_text.h"
 #include "platform/xattr_view.h"
 
 using namespace Qt::StringLiterals;
 
 namespace gw::controller {
+
+namespace {
+
+// Where the panel opens: never the item's own folder, where the obvious
+// answer (the same name) is the item itself.
+std::string startingFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder =
+        !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return QFile::encodeName(folder).toStdString();
+}
+
+// The chosen place is the item, or lies inside it: copying there would
+// overwrite or nest the item in itself.
+bool isTheItemOrInside(const std::string& chosen, const std::string& item) {
+    const std::string place = platform::withFoldersResolved(chosen);
+    const std::string original = platform::withFoldersResolved(item);
+    if (place == original || place.rfind(original + "/", 0) == 0)
+        return true;
+    struct stat a {
+    }, b{};
+    return ::lstat(chosen.c_str(), &a) == 0 && ::lstat(item.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 void NewLocationReset::chooseNewLocation(const std::string& url, QObject* window, bool resetACLs,
                                          bool resetAttributes) {
@@ -23,7 +55,7 @@ void NewLocationReset::chooseNewLocation(const std::string& url, QObject* window
         "different location or file name."_s;
     request.prompt = QCoreApplication::translate("new_location", "Choose");
     request.name = QFile::decodeName(QByteArray::fromStdString(platform::lastPathComponent(url)));
-    request.folder = platform::parentPath(url);
+    request.folder = startingFolder();
     const QString extension =
         QFile::decodeName(QByteArray::fromStdString(platform::pathExtension(url)));
     // Only an extension some type claims restricts the choice.
@@ -50,6 +82,12 @@ void NewLocationReset::copyToNewLocation(const std::optional<std::string>& newLo
     }
     if (newLocation->empty()) {
         Q_EMIT failed(QCoreApplication::translate("new_location", "File is invalid"));
+        return;
+    }
+    if (isTheItemOrInside(*newLocation, url)) {
+        Q_EMIT failed(QCoreApplication::translate(
+            "new_location",
+            "The copy can't be made there: that place is the item itself, or inside it"));
         return;
     }
     const auto argv =

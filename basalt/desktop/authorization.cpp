@@ -25,6 +25,7 @@ constexpr int kNotAuthorized = 127;
 constexpr int kUserCancelled = -128;
 
 constexpr auto kNoAgentText = "No authentication agent found";
+constexpr auto kNoAuthorityText = "Error getting authority";
 
 constexpr auto kPkexec = "/usr/bin/pkexec";
 
@@ -228,6 +229,8 @@ ScriptOutcome runShellScript(const ShellScriptStatement& statement,
     if (elevationRefused) {
         outcome.kind = child.errors.find(kNoAgentText) != std::string::npos
                            ? ElevationResult::noAgent
+                       : child.errors.find(kNoAuthorityText) != std::string::npos
+                           ? ElevationResult::noAuthority
                            : ElevationResult::notAuthorized;
     }
     const std::string& text =

@@ -33,6 +33,7 @@ enum class ElevationResult {
     cancelled,      // the prompt was dismissed
     notAuthorized,  // the password was refused, or the policy says no
     noAgent,        // no polkit authentication agent could show a prompt
+    noAuthority,    // no polkit service on the system bus to ask at all
     failed,         // the program ran and failed: its status and output
     notStarted,     // nothing ran: the line was not ours, or the program would not start
     untrusted,      // nothing ran: someone other than root could change the program
@@ -76,6 +77,9 @@ std::string elevationProgram();
 // The plain-words reason shown when no polkit agent can show the prompt.
 inline constexpr auto kNoAgentMessage =
     "No administrator prompt is available: no polkit authentication agent is running";
+// The same when the polkit service itself is missing.
+inline constexpr auto kNoAuthorityMessage =
+    "No administrator prompt is available: the polkit service (polkitd) is not running";
 
 // The status and message a finished run reports to its caller: 0 and the
 // output on success, -128 when the prompt was dismissed, 1 with

@@ -35,6 +35,11 @@ SubstituteElevation::SubstituteElevation(Behaviour behaviour) {
                       "found.' >&2\n"
                    << "exit 127\n";
             break;
+        case Behaviour::NoAuthority:
+            script << "echo 'Error getting authority: Error initializing authority: Could not "
+                      "connect: No such file or directory' >&2\n"
+                   << "exit 127\n";
+            break;
         case Behaviour::Refuse:
             script << "echo 'Error executing command as another user: Not authorized' >&2\n"
                    << "exit 127\n";

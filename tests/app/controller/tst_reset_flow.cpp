@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -444,6 +446,9 @@ class ResetFlowTest : public QObject {
         QTest::newRow("no agent") << int(SubstituteElevation::Behaviour::NoAgent)
                                   << u"No administrator prompt is available: no polkit "
                                      u"authentication agent is running"_s;
+        QTest::newRow("no polkit") << int(SubstituteElevation::Behaviour::NoAuthority)
+                                   << u"No administrator prompt is available: the polkit service "
+                                      u"(polkitd) is not running"_s;
     }
     void escalationEndsWithoutACopy() {
         QFETCH(int, behaviour);
@@ -485,7 +490,8 @@ class ResetFlowTest : public QObject {
         const auto& request = panels_.saveRequests.front();
         QCOMPARE(request.prompt, u"Choose"_s);
         QCOMPARE(request.name, u"report.txt"_s);
-        QCOMPARE(request.folder + "/report.txt", path);
+        // Not the item's own folder, where the same name is the item.
+        QCOMPARE(QString::fromStdString(request.folder), QDir::homePath());
         QCOMPARE(request.requiredExtension, u"txt"_s);
         QVERIFY(request.message.startsWith(
             u"Grantwell wasn't able to reset the permissions at that location"_s));
@@ -499,6 +505,32 @@ class ResetFlowTest : public QObject {
         QCOMPARE(gw::test::modeOf(path), 0666U);  // the original is left as it was
         QCOMPARE(gw::test::ownerOf(path), 0U);
         QVERIFY(!controller->isMonitoringPaused());
+    }
+
+    // The item itself, or a place inside it, is never where the copy goes:
+    // refused before anything is copied.
+    void theCopyNeverGoesOntoTheItem() {
+        const std::string file = sandbox_->file("report.txt", "content", 0666);
+        const std::string folder = sandbox_->folder("closed folder", 0755);
+        for (const auto& [item, chosen] :
+             {std::pair{file, file}, std::pair{file, sandbox_->path(".") + "/report.txt"},
+              std::pair{folder, folder + "/copy"}}) {
+            panels_.answers = {chosen};
+            panels_.saveRequests.clear();
+            SubstituteElevation elevation(SubstituteElevation::Behaviour::Fail);
+            auto controller = makeController(helper_);
+            controller->loadFile(item);
+            controller->resetPermissions();
+            waitForOutcome(*controller);
+            QCOMPARE(panels_.saveRequests.size(), 1U);
+            QCOMPARE(controller->progressState(), controllerProgressState::error);
+            QCOMPARE(controller->progressDisplayMessage().detail,
+                     u"The copy can't be made there: that place is the item itself, or inside "
+                     u"it"_s);
+            QVERIFY(!QFileInfo::exists(QString::fromStdString(folder + "/copy")));
+        }
+        QCOMPARE(gw::test::modeOf(file), 0666U);
+        QCOMPARE(gw::test::runProcess({"cat", file}).output, std::string("content"));
     }
 
     void hostilePathReachesVoskerAsOneArgument() {
