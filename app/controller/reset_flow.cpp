@@ -1,6 +1,7 @@
 #include "app/controller/reset_flow.h"
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 #include <QCoreApplication>
@@ -118,9 +119,11 @@ void ResetFlow::helperFinished(const ChangeOutcome& outcome, const std::string& 
             chooseNewLocation(url);
             return;
         case Result::stopped:
-            resetFailed(
-                QCoreApplication::translate("reset_flow", "Stopped after %1 of %2 items")
-                    .arg(QLocale().toString(outcome.done), QLocale().toString(outcome.total)));
+            resetFailed(QCoreApplication::translate(
+                            "reset_flow", "Stopped after %1 of %Ln item(s)", nullptr,
+                            static_cast<int>(
+                                std::min<quint64>(outcome.total, std::numeric_limits<int>::max())))
+                            .arg(QLocale().toString(outcome.done)));
             return;
         case Result::failed:
         case Result::dismissed:

@@ -238,26 +238,30 @@ std::pair<variableValue, QString> decide(const platform::AccessValues& v, const 
         return {V::yes, QCoreApplication::translate("access_summary", "You can use this ") + kind};
     }
     if (is(v.isDirectory) && !is(v.isPackage)) {
+        // A plain folder's kind is just "Folder": say "this folder".
+        const QString place = kind == u"Folder"_s
+                                  ? QCoreApplication::translate("access_summary", "this folder")
+                                  : kind;
         if (!is(v.isExecutable))
             return {V::error,
-                    QCoreApplication::translate("access_summary", "Not able to open ") + kind};
+                    QCoreApplication::translate("access_summary", "Not able to open ") + place};
         if (!is(v.isReadable))
             return {
                 V::error,
-                QCoreApplication::translate("access_summary", "Not able to see inside ") + kind};
+                QCoreApplication::translate("access_summary", "Not able to see inside ") + place};
         // A read-only disk refuses every write: say so before the write check,
         // which it makes fail too.
         if (is(v.volumeIsReadOnly))
             return {V::error,
                     QCoreApplication::translate("access_summary", "Disk locked, can't save to ") +
-                        kind};
+                        place};
         if (!is(v.isWritable))
-            return {
-                V::error,
-                QCoreApplication::translate("access_summary", "Not able to save files to ") + kind};
+            return {V::error,
+                    QCoreApplication::translate("access_summary", "Not able to save files in ") +
+                        place};
         return {
             V::yes,
-            QCoreApplication::translate("access_summary", "You can open & save files to ") + kind};
+            QCoreApplication::translate("access_summary", "You can open & save files in ") + place};
     }
     if (!is(v.isReadable))
         return {V::error, QCoreApplication::translate("access_summary", "Not able to open item")};

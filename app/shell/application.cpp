@@ -33,6 +33,7 @@
 #include "basalt/desktop/desktop_utilities.h"
 #include "basalt/desktop/feedback.h"
 #include "basalt/desktop/recent_items.h"
+#include "basalt/desktop/translations.h"
 #include "basalt/diagnostics.h"
 #include "basalt/update/vexa_lite.h"
 #include "platform/desktop/linux_inspection_platform.h"
@@ -218,6 +219,7 @@ int runApplication(int& argc, char** argv, const StartOptions& options) {
     QApplication::setApplicationVersion(QString::fromLatin1(basalt::bundle::kShortVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(basalt::bundle::kIdentifier));
     QApplication app(argc, argv);
+    basalt::installTranslations();
     const QDateTime launchDate = QDateTime::currentDateTimeUtc();
     // No display name: Qt would append it to every window title, doubling
     // "Grantwell Updates — Grantwell". The application name says it once.

@@ -1,5 +1,8 @@
 #include "app/ui/file_details_view.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -59,6 +62,12 @@ QWidget* section(QVBoxLayout*& content) {
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(6);
     return widget;
+}
+
+// A count as the translation system takes it.
+int countOf(quint64 count) {
+    constexpr auto most = static_cast<quint64>(std::numeric_limits<int>::max());
+    return static_cast<int>(count < most ? count : most);
 }
 
 }  // namespace
@@ -185,17 +194,14 @@ void FileDetailsView::refreshNested() {
     QStringList names;
     for (size_t i = 0; i < people.size() && i < 3; ++i)
         names << QString::fromStdString(people[i]);
-    if (people.size() > 3)
-        names << QCoreApplication::translate("file_details_view", "%1 more")
-                     .arg(QLocale().toString(static_cast<qulonglong>(people.size() - 3)));
-    const QString items =
-        othersItems == 1 ? QCoreApplication::translate("file_details_view", "1 item belongs to")
-                         : QCoreApplication::translate("file_details_view", "%1 items belong to")
-                               .arg(QLocale().toString(othersItems));
-    const QString whom =
-        people.size() == 1 ? QCoreApplication::translate("file_details_view", "another person: %1")
-                           : QCoreApplication::translate("file_details_view", "%1 other people: %2")
-                                 .arg(QLocale().toString(static_cast<qulonglong>(people.size())));
+    if (people.size() > 3) {
+        const int more = countOf(people.size() - 3);
+        names.append(QCoreApplication::translate("file_details_view", "%Ln more", nullptr, more));
+    }
+    const QString items = QCoreApplication::translate(
+        "file_details_view", "%Ln item(s) belong(s) to", nullptr, countOf(othersItems));
+    const QString whom = QCoreApplication::translate("file_details_view", "%Ln other people: %1",
+                                                     nullptr, countOf(people.size()));
     others_->setText(items + u' ' + whom.arg(names.join(u", "_s)));
     const bool showOthers = folder && othersItems > 0;
     others_->setVisible(showOthers);
@@ -208,12 +214,12 @@ void FileDetailsView::refreshNested() {
         nested_->setText(label +
                          QCoreApplication::translate("file_details_view", " (counting\u2026)"));
     } else if (*count >= controller::ResetController::kEnclosedLimit) {
-        nested_->setText(label +
-                         QCoreApplication::translate("file_details_view", " (more than %1 items)")
-                             .arg(QLocale().toString(*count)));
+        nested_->setText(label + QCoreApplication::translate("file_details_view",
+                                                             " (more than %Ln item(s))", nullptr,
+                                                             countOf(*count)));
     } else {
-        nested_->setText(label + QCoreApplication::translate("file_details_view", " (%1 items)")
-                                     .arg(QLocale().toString(*count)));
+        nested_->setText(label + QCoreApplication::translate("file_details_view", " (%Ln item(s))",
+                                                             nullptr, countOf(*count)));
     }
 }
 

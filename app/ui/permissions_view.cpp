@@ -98,7 +98,7 @@ PermissionsView::PermissionsView(controller::ResetController& controller,
     grid->addWidget(groupName_, 2, 0);
     auto* others = textLabel(u"others"_s, 13);
     others->setToolTip(
-        u"For those that do not own the file or below to the same permission group."_s);
+        u"For those that do not own the file or belong to the same permission group."_s);
     others->setContentsMargins(22, 0, 0, 0);
     grid->addWidget(others, 3, 0);
 

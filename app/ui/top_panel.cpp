@@ -55,7 +55,7 @@ TopPanel::TopPanel(controller::ResetController& controller, QWidget* parent)
     auto* promptColumn = new QVBoxLayout(prompt_);
     promptColumn->setContentsMargins(0, 12, 0, 0);
     auto* promptText = textLabel(
-        QCoreApplication::translate("top_panel", "Drag a file here to examine it's permissions"),
+        QCoreApplication::translate("top_panel", "Drag a file here to examine its permissions"),
         13);
     promptText->setAlignment(Qt::AlignCenter);
     promptColumn->addWidget(promptText);

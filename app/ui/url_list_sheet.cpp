@@ -20,14 +20,14 @@ using namespace Qt::StringLiterals;
 namespace gw::ui {
 
 URLListSheet::URLListSheet(const QStringList& whereFromURLS, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QCoreApplication::translate("url_list_sheet", "File Source URLS"));
+    setWindowTitle(QCoreApplication::translate("url_list_sheet", "File Source URLs"));
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(500);
     setMaximumWidth(600);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(textLabel(QCoreApplication::translate("url_list_sheet", "File Source URLS"),
+    column->addWidget(textLabel(QCoreApplication::translate("url_list_sheet", "File Source URLs"),
                                 17, QFont::DemiBold));
     if (whereFromURLS.isEmpty()) {
         column->addWidget(textLabel(QCoreApplication::translate("url_list_sheet", "No URLS"), 13,

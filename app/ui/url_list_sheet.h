@@ -5,7 +5,7 @@
 
 namespace gw::ui {
 
-// "File Source URLS": every address an item was downloaded from, each with
+// "File Source URLs": every address an item was downloaded from, each with
 // a button that copies it.
 class URLListSheet : public QDialog {
     Q_OBJECT

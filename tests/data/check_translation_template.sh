@@ -6,7 +6,7 @@ set -euo pipefail
 ts=$1/translations/grantwell.ts
 [ -s "$ts" ] || { echo "FAIL: no $ts"; exit 1; }
 for text in "You can open &amp; save changes" "Unable to reset the permissions" \
-  "Drag a file here to examine it&apos;s permissions" "Show in File Manager" "Locked"; do
+  "Drag a file here to examine its permissions" "Show in File Manager" "Locked"; do
   grep -qF "<source>$text</source>" "$ts" || { echo "FAIL: \"$text\" is not in the template"; exit 1; }
 done
 count=$(grep -c '<message>' "$ts")

@@ -141,7 +141,7 @@ class MouseTest(WindowTestCase):
             self.skipTest("this file system has no user attributes")
         gw = self.start(path)
         gw.click(gw.find(role="push button", prefix="From"))
-        wait_for(lambda: gw.frame("File Source URLS"), what="the source addresses sheet")
+        wait_for(lambda: gw.frame("File Source URLs"), what="the source addresses sheet")
 
     def test_context_menu_opens_the_original_of_a_link(self):
         target = self.item("the original.txt")

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "app/controller/reset_controller.h"
+#include "basalt/desktop/translations.h"
 #include "platform/desktop/linux_inspection_platform.h"
 #include "platform/item_changes.h"
 #include "support/controller_fixture.h"
@@ -103,6 +104,7 @@ class ResetFlowTest : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
+        basalt::installTranslations();
         if (!gw::test::runningAsRoot()) {
             QSKIP("the flow needs root to act as both the user and the administrator");
         }

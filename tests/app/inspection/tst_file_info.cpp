@@ -93,7 +93,7 @@ void FileInfoTest::folderLinkAndSpecialFiles() {
     const FileInfo folder(box.folder("dir", 0755), platform_);
     QVERIFY(folder.typeIsFolder);
     QCOMPARE(folder.typeName, u"Folder"_s);
-    QVERIFY(folder.accessSummary.second.startsWith(u"You can open & save files to Folder"_s));
+    QVERIFY(folder.accessSummary.second.startsWith(u"You can open & save files in this folder"_s));
 
     const FileInfo link(box.link("link.txt", box.file("t.txt", "x")), platform_);
     QVERIFY(link.typeIsSymbolicLink && link.typeIsResolvable);

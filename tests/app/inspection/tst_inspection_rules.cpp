@@ -186,13 +186,13 @@ void InspectionRulesTest::accessVerdict_data() {
     QTest::newRow("5 folder, unreadable")
         << u"DXW"_s << file << V::error << u"Not able to see inside Kind"_s;
     QTest::newRow("6 folder, unwritable")
-        << u"DXR"_s << file << V::error << u"Not able to save files to Kind"_s;
+        << u"DXR"_s << file << V::error << u"Not able to save files in Kind"_s;
     QTest::newRow("7 folder, disk locked")
         << u"DXRWV"_s << file << V::error << u"Disk locked, can't save to Kind"_s;
     QTest::newRow("7 folder, disk locked, so not writable")
         << u"DXRV"_s << file << V::error << u"Disk locked, can't save to Kind"_s;
     QTest::newRow("8 folder") << u"DXRW"_s << file << V::yes
-                              << u"You can open & save files to Kind"_s;
+                              << u"You can open & save files in Kind"_s;
     QTest::newRow("9 file, unreadable") << u"W"_s << file << V::error << u"Not able to open item"_s;
     QTest::newRow("10 disk locked, also locked")
         << u"RVL"_s << file << V::error << u"Disk locked, can't save changes"_s;

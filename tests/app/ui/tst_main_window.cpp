@@ -22,6 +22,7 @@
 #include "app/ui/status_check_box.h"
 #include "app/ui/top_panel.h"
 #include "basalt/desktop/recent_items.h"
+#include "basalt/desktop/translations.h"
 #include "platform/desktop/linux_inspection_platform.h"
 #include "platform/desktop/recent_documents.h"
 #include "platform/item_changes.h"
@@ -77,6 +78,7 @@ class MainWindowTest : public QObject {
     gw::ui::ContentViewGW2* content() const { return window_->content(); }
 
   private Q_SLOTS:
+    void initTestCase() { QVERIFY(basalt::installTranslations()); }
     void init() {
         fixture_.freshSettings();
         settings_ = &fixture_.settings();
@@ -173,6 +175,19 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(groupWrite, Qt::LeftButton);
         QCOMPARE(gw::test::modeOf(path), 0660U);
         QTRY_COMPARE(groupWrite->symbol(), u"checkmark.circle.fill"_s);
+    }
+
+    // A count reads as a person writes it: "1 item", "2 items".
+    void countsAreSaidInWords() {
+        const std::string folder = sandbox_->folder("empty");
+        controller_->loadFile(folder);
+        auto* nested = content()->details()->findChild<QCheckBox*>(u"includeEnclosedItems"_s);
+        QVERIFY(nested);
+        QTRY_COMPARE(nested->text(), u"Include enclosed items (1 item)"_s);
+        sandbox_->folder("two");
+        sandbox_->file("two/one", "x", 0644);
+        controller_->loadFile(sandbox_->path("two"));
+        QTRY_COMPARE(nested->text(), u"Include enclosed items (2 items)"_s);
     }
 
     void resetSwitchesWriteTheirKeys() {
