@@ -168,7 +168,7 @@ QMenu* ContentViewGW2::makeContextMenu(QWidget* parent) {
                     [this]() { controller_.reloadFile(); });
     menu->addSeparator();
     menu->addAction(symbolIcon(u"minus"_s, ink),
-                    QCoreApplication::translate("content_view", "Remove file"), menu,
+                    QCoreApplication::translate("content_view", "Close Item"), menu,
                     [this]() { controller_.clearFile(); });
     return menu;
 }

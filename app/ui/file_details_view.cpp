@@ -195,6 +195,7 @@ void FileDetailsView::refreshNested() {
     for (size_t i = 0; i < people.size() && i < 3; ++i)
         names << QString::fromStdString(people[i]);
     if (people.size() > 3) {
+        // Not `names << translate(..., n - 3)`: lupdate never gets past it.
         const int more = countOf(people.size() - 3);
         names.append(QCoreApplication::translate("file_details_view", "%Ln more", nullptr, more));
     }

@@ -68,8 +68,9 @@ void MainWindow::buildMenus() {
     showUndo();
     connect(&controller_, &controller::ResetController::undoAvailableChanged, undo, showUndo);
     edit->addSeparator();
-    QAction* remove = edit->addAction(QCoreApplication::translate("main_window_menus", "Delete"),
-                                      this, [this]() { controller_.clearFile(); });
+    QAction* remove =
+        edit->addAction(QCoreApplication::translate("main_window_menus", "Close Item"), this,
+                        [this]() { controller_.clearFile(); });
     remove->setShortcuts({QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)});
     edit->addSeparator();
     edit->addAction(u"Settings..."_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), this, [this]() {

@@ -191,6 +191,9 @@ class MouseTest(WindowTestCase):
     def test_delete_empties_the_window(self):
         gw = self.start(self.item("shown.txt"))
         gw.find("shown.txt", role="label")
+        # The item only leaves the window: the menu says so, not "Delete".
+        self.assertTrue(find_all(gw.app, name="Close Item", showing=False))
+        self.assertFalse(find_all(gw.app, name="Delete", showing=False))
         self.desktop.key("Delete")
         gw.find("Choose...", role="push button")
         self.assertFalse(find_all(gw.app, "shown.txt", "label"))

@@ -146,7 +146,7 @@ class MainWindowTest : public QObject {
             }
         }
         QCOMPARE(labels, (QStringList{u"Show In File Manager"_s, u"Quick Look"_s,
-                                      u"Open Original"_s, u"Refresh"_s, u"Remove file"_s}));
+                                      u"Open Original"_s, u"Refresh"_s, u"Close Item"_s}));
         QVERIFY(!menu->actions()[4]->isEnabled());  // Open Original, for a plain file
         QVERIFY(!window_->action(u"Open Original"_s)->isEnabled());
 
