@@ -108,6 +108,11 @@ void ResetController::setInfo(inspection::FileInfo info) {
     }
     info_ = std::move(info);
     explanation_.judge(info_.url);
+    // The headline agrees with the "why" below it when that knows more.
+    if (info_.accessUndetermined && explanation_.current()) {
+        if (auto headline = inspection::unreachableHeadline(*explanation_.current()))
+            info_.accessSummary.second = std::move(*headline);
+    }
     // The count belongs to the item: a new one's starts before anyone looks.
     const bool folder = info_.url && info_.typeIsFolder && !info_.typeIsSymbolicLink;
     enclosedCount_.count(folder ? info_.url : std::nullopt, services_.loginName.toStdString());

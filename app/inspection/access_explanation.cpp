@@ -528,6 +528,17 @@ AccessExplanation explainAccess(const std::string& path, const AccountFacts& acc
     return explanation;
 }
 
+std::optional<QString> unreachableHeadline(const AccessExplanation& explanation) {
+    const ActionVerdict* open = explanation.verdict(AccessAction::open);
+    if (!open || open->allowed || open->blockers.empty())
+        return std::nullopt;
+    for (const auto& blocker : open->blockers) {
+        if (blocker.cause == BlockerCause::unknown)
+            return std::nullopt;
+    }
+    return QCoreApplication::translate("access_summary", "Not able to open item");
+}
+
 QString verdictSentence(const AccessExplanation& explanation, const ActionVerdict& verdict) {
     const bool folder = explanation.isFolder;
     QString verb;

@@ -71,6 +71,10 @@ AccessExplanation explainAccess(const std::string& path, const platform::Account
 // "You can't open this file: the folder /srv (owner alice, mode 700) is
 // closed to you." / "You can open this file."
 QString verdictSentence(const AccessExplanation& explanation, const ActionVerdict& verdict);
+// The headline for an item whose own rights could not be read when the
+// explanation knows the answer (a folder on the way is closed): "Not able
+// to open item". None when it does not know either.
+std::optional<QString> unreachableHeadline(const AccessExplanation& explanation);
 // A note naming active security modules; empty when there are none.
 QString securityModulesNote(const AccessExplanation& explanation);
 

@@ -49,10 +49,13 @@ FileInfo::FileInfo(const std::optional<std::string>& location, InspectionPlatfor
             owner.apply(*mode, 6);
             group.apply(*mode, 3);
             other.apply(*mode, 0);
+            permissionsKnown = true;
         }
         lockedUser = attributes->immutable == 1 ? variableValue::yes : variableValue::no;
-        if (attributes->size)
+        if (attributes->size) {
             size = *attributes->size;
+            sizeKnown = true;
+        }
         identity = attributes->identity;
         if (attributes->fileType == AttributeDictionary::FileType::Directory) {
             typeIsFolder = true;
@@ -65,8 +68,10 @@ FileInfo::FileInfo(const std::optional<std::string>& location, InspectionPlatfor
     }
 
     if (sizeRuleApplies(typeIsFolder, size)) {
-        if (const auto logical = platform.logicalSize(path))
+        if (const auto logical = platform.logicalSize(path)) {
             size = *logical;
+            sizeKnown = true;
+        }
     }
 
     prettyACLS.clear();
@@ -105,6 +110,7 @@ void FileInfo::refresh(InspectionPlatform& platform) {
     bool changed = false;
     QString newTypeName = u"Unknown"_s;
     int64_t newSize = 0;
+    bool newSizeKnown = false;
     const int64_t previousSize = size;
 
     warnings.clear();
@@ -134,6 +140,8 @@ void FileInfo::refresh(InspectionPlatform& platform) {
                 changed = true;
             }
         }
+        changed = changed || permissionsKnown != attributes->posixPermissions.has_value();
+        permissionsKnown = attributes->posixPermissions.has_value();
         const variableValue lock =
             attributes->immutable == 1 ? variableValue::yes : variableValue::no;
         if (lockedUser != lock) {
@@ -141,12 +149,15 @@ void FileInfo::refresh(InspectionPlatform& platform) {
             changed = true;
         }
         newSize = attributes->size.value_or(0);
+        newSizeKnown = attributes->size.has_value();
         if (platform.xattrNameListLength(path) != xattrLength) {
             xattrs.clear();
             prettyAttrs.clear();
             readExtendedAttributes(*attributes, platform);
         }
     } else {
+        changed = changed || permissionsKnown;
+        permissionsKnown = false;
         xattrs.clear();
         prettyAttrs.clear();
         xattrLength = -1;
@@ -155,8 +166,10 @@ void FileInfo::refresh(InspectionPlatform& platform) {
     }
 
     if (sizeRuleApplies(typeIsFolder, previousSize)) {
-        if (const auto logical = platform.logicalSize(path))
+        if (const auto logical = platform.logicalSize(path)) {
             newSize = *logical;
+            newSizeKnown = true;
+        }
     }
 
     prettyACLS.clear();
@@ -177,6 +190,7 @@ void FileInfo::refresh(InspectionPlatform& platform) {
     if (newSize != size) {
         size = newSize;
     }
+    sizeKnown = newSizeKnown;
     if (newName != name) {
         name = newName;
         changed = true;
@@ -209,7 +223,9 @@ void FileInfo::applyUnlistableXattrRule(const platform::ResourceValues& values) 
 
 void FileInfo::finish(InspectionPlatform& platform) {
     ownedByMe = owner.name == platform.loginName();
-    infoSummary = byteCountText(size) + u", "_s + typeName;
+    infoSummary = (sizeKnown ? byteCountText(size)
+                             : QCoreApplication::translate("access_summary", "Size unknown")) +
+                  u", "_s + typeName;
     buildAccessSummary(platform);
     warningsHave = !warnings.isEmpty();
 }
@@ -323,6 +339,7 @@ void FileInfo::buildAccessSummary(InspectionPlatform& platform) {
     if (!values) {
         accessSummary = {variableValue::error, QCoreApplication::translate(
                                                    "access_summary", "Unable to determine access")};
+        accessUndetermined = true;
         return;
     }
     accessSummary = decide(*values, typeName, lockedUser);

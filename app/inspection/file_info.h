@@ -32,8 +32,14 @@ struct FileInfo {
     std::optional<platform::ItemIdentity> identity;
     QString typeName = u"Unknown"_s;
     int64_t size = 0;
+    bool sizeKnown = false;
+    bool permissionsKnown = false;  // the mode was read: owner, group and other mean something  //
+                                    // false: nothing could look at it, and 0 means nothing
     QString infoSummary = u"Unknown"_s;
     std::pair<variableValue, QString> accessSummary{variableValue::unknown, u"Unknown"_s};
+    // The item's own rights could not be read ("Unable to determine access"):
+    // the explanation of why, when it knows, gives the headline instead.
+    bool accessUndetermined = false;
     PermissionsBranch owner;
     PermissionsBranch group;
     PermissionsBranch other;

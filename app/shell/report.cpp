@@ -266,10 +266,15 @@ int runReport(const std::vector<std::string>& paths, bool json,
         if (::lstat(path.c_str(), &st) != 0) {
             status = 1;
         }
-        const FileInfo info(path, platform);
+        FileInfo info(path, platform);
         std::optional<AccessExplanation> explanation;
         if (why)
             explanation = explainAccess(path, why->account, why->isCaller, why->facts);
+        // The caller's headline agrees with the caller's "why" when that knows more.
+        if (info.accessUndetermined && explanation && why->isCaller) {
+            if (auto headline = unreachableHeadline(*explanation))
+                info.accessSummary.second = std::move(*headline);
+        }
         if (json) {
             QJsonObject record = reportJson(info);
             if (explanation) {

@@ -26,8 +26,11 @@ constexpr double kCell = 16;
 constexpr unsigned kValues[3] = {4, 2, 1};  // read, write, execute
 constexpr unsigned kLevels[3] = {6, 3, 0};  // owner, group, others
 
-void showRight(StatusCheckBox* cell, bool granted, bool writeColumn) {
-    if (granted) {
+void showRight(StatusCheckBox* cell, bool known, bool granted, bool writeColumn) {
+    // Unknown is neither yes nor no: not the refusal's lock.
+    if (!known) {
+        cell->show(Qt::PartiallyChecked, u"questionmark.circle"_s, colors::secondary());
+    } else if (granted) {
         cell->show(Qt::Checked, u"checkmark.circle.fill"_s, colors::green());
     } else {
         cell->show(Qt::Unchecked, u"lock.circle.fill"_s,
@@ -193,9 +196,9 @@ void PermissionsView::refresh() {
     }
     const inspection::PermissionsBranch* branches[3] = {&info.owner, &info.group, &info.other};
     for (int row = 0; row < 3; ++row) {
-        showRight(cells_[row][0], branches[row]->read, false);
-        showRight(cells_[row][1], branches[row]->write, true);
-        showRight(cells_[row][2], branches[row]->execute, false);
+        showRight(cells_[row][0], info.permissionsKnown, branches[row]->read, false);
+        showRight(cells_[row][1], info.permissionsKnown, branches[row]->write, true);
+        showRight(cells_[row][2], info.permissionsKnown, branches[row]->execute, false);
     }
     if (info.isDeletable) {
         deletable_->show(Qt::Checked, u"trash"_s, colors::primary());
@@ -208,7 +211,7 @@ void PermissionsView::refresh() {
     const bool stored = controller_.permissionsAreStored();
     for (auto& row : cells_) {
         for (auto* cell : row)
-            cell->setEnabled(stored);
+            cell->setEnabled(stored && info.permissionsKnown);
     }
     // The system's items are locked or given away by nobody; the sentence
     // says why.

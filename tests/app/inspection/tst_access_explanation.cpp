@@ -92,12 +92,15 @@ void AccessExplanationTest::whatCannotBeSeen() {
         QCOMPARE(verdict.blockers[0].path, std::string("/home/ann/report.txt"));
         QVERIFY(verdict.blockers[0].text.contains(u"could not be looked at"_s));
     }
+    QVERIFY(!unreachableHeadline(explanation));  // it doesn't know either
     // Where a closed folder already explains it, the unseen item adds nothing.
     facts.items["/home/ann"] = folder(0700, 1001);
     const AccountFacts me{"me", 1000, 1000, {1000}};
     const auto mine = explainAccess("/home/ann/report.txt", me, true, facts);
     QCOMPARE(mine.verdict(AccessAction::open)->blockers.size(), size_t(1));
     QCOMPARE(firstCause(mine, AccessAction::open), u"folderClosed /home/ann"_s);
+    // The headline says what the "why" knows, not "Unable to determine access".
+    QCOMPARE(unreachableHeadline(mine), std::optional(u"Not able to open item"_s));
     // A missing item says so.
     facts.errors["/home/gone"] = ENOENT;
     const auto gone = explainAccess("/home/gone", me, true, facts);

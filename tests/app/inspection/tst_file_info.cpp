@@ -135,6 +135,14 @@ void FileInfoTest::missingItem() {
     QCOMPARE(info.ACLStatus, FileACLStatus::unknown);
     QCOMPARE(info.accessSummary.first, variableValue::error);
     QVERIFY(!info.ownedByMe);
+    // Nothing could look at it: its size and rights are unknown, not zero
+    // and not refused.
+    QVERIFY(info.infoSummary.startsWith(u"Size unknown, "_s));
+    QVERIFY(!info.sizeKnown && !info.permissionsKnown);
+    Sandbox box;
+    const FileInfo empty(box.file("empty", "", 0600), platform_);
+    QVERIFY(empty.infoSummary.startsWith(u"Zero KB, "_s));
+    QVERIFY(empty.permissionsKnown);
 }
 
 void FileInfoTest::aclEntries() {

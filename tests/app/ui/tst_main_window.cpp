@@ -190,6 +190,17 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE(nested->text(), u"Include enclosed items (2 items)"_s);
     }
 
+    // Rights nobody could read are drawn as unknown, not as refused, and
+    // can't be flipped.
+    void unknownRightsAreNotRefusals() {
+        controller_->loadFile("/no/such/item");
+        QTRY_VERIFY(content()->details()->isVisible());
+        gw::ui::StatusCheckBox* ownerRead = content()->details()->permissions()->cell(0, 0);
+        QCOMPARE(ownerRead->symbol(), u"questionmark.circle"_s);
+        QCOMPARE(ownerRead->checkState(), Qt::PartiallyChecked);
+        QVERIFY(!ownerRead->isEnabled());
+    }
+
     void resetSwitchesWriteTheirKeys() {
         controller_->loadFile(sandbox_->folder("with acl"));
         QTRY_VERIFY(content()->details()->isVisible());
