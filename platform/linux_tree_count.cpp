@@ -27,9 +27,14 @@ std::optional<TreeCount> countTree(const std::string& path, uint64_t limit,
     TreeCount count;
     std::vector<uid_t> seen;
     while (const FTSENT* entry = ::fts_read(walk)) {
-        // Folders are met twice (before and after their entries): once counts.
+        // Folders are met twice (before and after their entries, or before and
+        // as unreadable): once counts.
         if (entry->fts_info == FTS_DP)
             continue;
+        if (entry->fts_info == FTS_DNR) {
+            count.topUnlistable = count.topUnlistable || entry->fts_level == 0;
+            continue;
+        }
         ++count.entries;
         if (receiverUid && entry->fts_level > 0 && entry->fts_statp && entry->fts_info != FTS_NS &&
             entry->fts_statp->st_uid != *receiverUid) {

@@ -20,6 +20,9 @@ struct TreeCount {
     uint64_t entries = 0;
     uint64_t othersEntries = 0;
     std::vector<std::string> others;
+    // The folder itself could not be listed: only it is counted, and what it
+    // holds is unknown.
+    bool topUnlistable = false;
 };
 std::optional<TreeCount> countTree(const std::string& path, uint64_t limit,
                                    const std::string& receiver);

@@ -12,6 +12,7 @@ void EnclosedItemCount::count(const std::optional<std::string>& folder,
     folder_ = folder;
     othersEntries_ = 0;
     others_.clear();
+    unlistable_ = false;
     if (value_) {
         value_.reset();
         Q_EMIT changed();
@@ -25,6 +26,7 @@ void EnclosedItemCount::count(const std::optional<std::string>& folder,
                 value_ = counted->entries;
                 othersEntries_ = counted->othersEntries;
                 others_ = std::move(counted->others);
+                unlistable_ = counted->topUnlistable;
                 Q_EMIT changed();
             }
         });

@@ -26,6 +26,9 @@ class EnclosedItemCount : public QObject {
     // Of those, the entries of other people, and their names.
     quint64 othersEntries() const { return othersEntries_; }
     const std::vector<std::string>& others() const { return others_; }
+    // The folder itself can't be listed: nothing inside can be counted, nor
+    // reset with the user's rights.
+    bool unlistable() const { return unlistable_; }
 
   Q_SIGNALS:
     void changed();
@@ -35,6 +38,7 @@ class EnclosedItemCount : public QObject {
     std::optional<quint64> value_;
     quint64 othersEntries_ = 0;
     std::vector<std::string> others_;
+    bool unlistable_ = false;
 };
 
 }  // namespace gw::controller

@@ -109,6 +109,8 @@ class ResetController : public QObject {
     // take them (for this folder only).
     quint64 otherPeoplesItems() const { return enclosedCount_.othersEntries(); }
     const std::vector<std::string>& otherPeople() const { return enclosedCount_.others(); }
+    // The folder can't be listed: the reset stays with the folder itself.
+    bool enclosedUnlistable() const { return enclosedCount_.unlistable(); }
     bool takeOtherPeoplesItems() const { return takeOtherPeoplesItems_; }
     void setTakeOtherPeoplesItems(bool take);
     // A reset keeps an item closed to the group or others where it was,

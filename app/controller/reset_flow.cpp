@@ -49,7 +49,7 @@ Change ResetFlow::resetChange(const std::string& url) const {
     const bool shown = !url.empty() && info.url == url;
     // Other people's items inside stay theirs unless the person chose to
     // take them.
-    const bool deep = controller_.resetNestedItems();
+    const bool deep = controller_.resetNestedItems() && !controller_.enclosedUnlistable();
     return Change::resetTo(
         url, shown ? info.identity : std::nullopt, services_.loginName.toStdString(),
         {.deep = deep,

@@ -211,9 +211,13 @@ void FileDetailsView::refreshNested() {
     const auto count = controller_.enclosedItems();
     const QString label =
         QCoreApplication::translate("file_details_view", "Include enclosed items");
+    nested_->setEnabled(!controller_.enclosedUnlistable());
     if (!count) {
         nested_->setText(label +
                          QCoreApplication::translate("file_details_view", " (counting\u2026)"));
+    } else if (controller_.enclosedUnlistable()) {
+        nested_->setText(label + QCoreApplication::translate("file_details_view",
+                                                             " (this folder can't be listed)"));
     } else if (*count >= controller::ResetController::kEnclosedLimit) {
         nested_->setText(label + QCoreApplication::translate("file_details_view",
                                                              " (more than %Ln item(s))", nullptr,

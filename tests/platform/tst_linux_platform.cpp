@@ -1,7 +1,10 @@
 // The Linux services on real files.
+#include <grp.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <QTest>
 
@@ -10,6 +13,7 @@
 #include "platform/item.h"
 #include "platform/path_text.h"
 #include "platform/system_places.h"
+#include "platform/tree_count.h"
 #include "platform/xattr_view.h"
 #include "support/test_files.h"
 
@@ -30,6 +34,7 @@ class LinuxPlatformTest : public QObject {
     void aclRemovalDropsFolderDefaults();
     void systemItems_data();
     void systemItems();
+    void countsOnlyWhatCanBeListed();
 };
 
 void LinuxPlatformTest::pathText_data() {
@@ -179,6 +184,38 @@ void LinuxPlatformTest::systemItems() {
     const auto said =
         systemItemReason(path.toStdString(), owner, places, std::string("/home/bob"), "resetting");
     QCOMPARE(said ? QString::fromStdString(*said) : QString(), reason);
+}
+
+// As an account that may enter a folder but not list it, the count holds
+// the folder once and says it could not look inside; a folder inside that
+// can't be listed counts once too.
+void LinuxPlatformTest::countsOnlyWhatCanBeListed() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to count as another account");
+    gw::test::Sandbox box;
+    const std::string closed = box.folder("closed", 0711);
+    box.file("closed/a", "x", 0644);
+    box.file("closed/b", "x", 0644);
+    const std::string open = box.folder("open", 0755);
+    box.folder("open/shut", 0711);
+    box.file("open/shut/c", "x", 0644);
+    box.file("open/d", "x", 0644);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const auto top = countTree(closed, 1000, "nobody");
+        if (!top || top->entries != 1 || !top->topUnlistable)
+            ::_exit(11);
+        const auto inner = countTree(open, 1000, "nobody");
+        if (!inner || inner->entries != 3 || inner->topUnlistable)
+            ::_exit(12);
+        ::_exit(0);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(LinuxPlatformTest)
