@@ -4,6 +4,8 @@
 
 #include "app/controller/reset_controller.h"
 
+using namespace Qt::StringLiterals;
+
 namespace gw::controller {
 
 OwnerChangeSheet::OwnerChangeSheet(ResetController& controller, QObject* parent)
@@ -78,8 +80,15 @@ void OwnerChangeSheet::finished(const ChangeOutcome& outcome) {
         setShown(false);
         return;
     }
-    controller_.showAlert(title, QCoreApplication::translate("owner_change", "Error: ") +
-                                     QString::number(status) + u' ' + message);
+    // One plain sentence: Vosker's own reason when it ran and refused, the
+    // runner's when nobody could be asked; never the statuses around them.
+    QString sentence = outcome.reason;
+    if (outcome.administrator->kind == basalt::ElevationResult::failed) {
+        sentence = outcome.administrator->errorMessage.value_or(outcome.reason).trimmed();
+        if (sentence.startsWith(u"error: "_s))
+            sentence.remove(0, 7);
+    }
+    controller_.showAlert(title, sentence);
 }
 
 }  // namespace gw::controller

@@ -46,6 +46,9 @@ OwnerSheetDialog::OwnerSheetDialog(controller::OwnerChangeSheet& model, QWidget*
             name_->setText(model_.name());
             name_->selectAll();
             open();
+            // Opened by the mouse too, the name is typed at once.
+            activateWindow();
+            name_->setFocus(Qt::PopupFocusReason);
         } else if (isVisible()) {
             hide();
         }

@@ -133,6 +133,17 @@ class MouseTest(WindowTestCase):
         gw = self.start(self.item("owned.txt"))
         gw.click(gw.find(role="push button", prefix="Owner "))
         wait_for(lambda: gw.frame("Set the File Owner"), what="the owner sheet")
+        # Opened by the mouse, typed into at once; an unknown name is one
+        # plain sentence, and the keyboard still closes everything.
+        self.desktop.key("ctrl+a")
+        self.desktop.type("nosuchperson")
+        self.desktop.key("Return")
+        gw.find('There is no user account named "nosuchperson"', role="label")
+        self.desktop.key("Return")  # the alert's OK
+        wait_for(lambda: not find_all(gw.app, prefix="There is no user account", role="label"),
+                 what="the alert closed")
+        self.desktop.key("Escape")
+        wait_for(lambda: not gw.frame("Set the File Owner"), what="Escape to close the sheet")
 
     def test_from_link_opens_the_source_addresses(self):
         path = self.item("download.zip")

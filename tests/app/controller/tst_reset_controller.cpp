@@ -415,8 +415,7 @@ class ResetControllerTest : public QObject {
             sheet.set();
             QTRY_VERIFY_WITH_TIMEOUT(sawAlert(u"Unable to change the file owner"_s), 5000);
             QCOMPARE(alerts_.requests().back().informativeText,
-                     u"Error: 1 The administrator run failed: error: There is no user account "
-                     u"named \"nobody; touch /tmp/gw-owner-pwned\""_s);
+                     u"There is no user account named \"nobody; touch /tmp/gw-owner-pwned\""_s);
             QVERIFY(sheet.shown());
             QVERIFY(!QFile::exists(u"/tmp/gw-owner-pwned"_s));
 
