@@ -56,8 +56,9 @@ MainWindow::MainWindow(controller::ResetController& controller,
     stack->addWidget(content_);
     scroll->setWidget(backdrop);
     setCentralWidget(scroll);
+    // As wide as the person makes it: long paths, access lists and "why"
+    // sentences wrap less.
     setMinimumWidth(350);
-    setMaximumWidth(500);
     connect(content_, &ContentViewGW2::updateCheckRequested, this, [this]() {
         if (hooks_.checkForUpdates) {
             hooks_.checkForUpdates();
@@ -211,7 +212,7 @@ void MainWindow::fitToContent() {
     inner->layout()->activate();
     const int minimum = std::clamp(inner->minimumSizeHint().width(), 350, 500);
     setMinimumWidth(minimum);
-    const int width = std::clamp(this->width(), minimum, 500);
+    const int width = std::max(this->width(), minimum);
     const int chromeWidth = this->width() - scroll->viewport()->width();
     const int innerWidth = width - chromeWidth;
     const int content =

@@ -8,8 +8,11 @@ namespace gw::ui {
 
 void WidgetAlertPresenter::present(const platform::AlertRequest& request) {
     auto* window = qobject_cast<QWidget*>(request.sheetParent.data());
+    // The title bar of a box this narrow cuts a sentence ("Unable to al...
+    // permissions"): it names the application, the box says the sentence whole.
     auto* box = new QMessageBox(request.critical ? QMessageBox::Critical : QMessageBox::Warning,
-                                request.messageText, request.messageText, QMessageBox::Ok, window);
+                                QApplication::applicationName(), request.messageText,
+                                QMessageBox::Ok, window);
     box->setInformativeText(request.informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (request.beep) {

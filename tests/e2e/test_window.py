@@ -296,6 +296,23 @@ class LayoutTest(WindowTestCase):
         self.assertLessEqual(hx + hw, x + width, "the Execute header runs off the window")
         self.assertLessEqual(panel_right, x + width)
 
+    def test_the_window_grows_wider_and_text_reflows(self):
+        path = self.item("W" * 120 + ".txt")
+        gw = self.start(path)
+        window = next(w for w in gw.x_windows()
+                      if subprocess.run(["xdotool", "getwindowname", w], env=self.desktop.env,
+                                        capture_output=True, text=True).stdout.startswith("WWW"))
+        verdict = gw.find(prefix="You can", role="label")
+        narrow_height = extents(gw.window)[3]
+        self.desktop.xdotool("windowsize", window, 900, narrow_height)
+        wait_for(lambda: extents(gw.window)[2] >= 890, what="the window 900 wide")
+        time.sleep(0.5)
+        self.check_window_fits(gw)
+        if os.environ.get("GRANTWELL_E2E_SHOTS"):
+            self.desktop.screenshot(os.path.join(os.environ["GRANTWELL_E2E_SHOTS"],
+                                                 "wide-window.png"))
+        self.assertGreater(extents(verdict)[2], 500, "the text did not take the new width")
+
     def test_settings_grow_with_the_debugging_rows(self):
         gw = self.start()
         self.desktop.key("ctrl+comma")

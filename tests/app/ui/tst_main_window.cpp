@@ -201,6 +201,18 @@ class MainWindowTest : public QObject {
         QVERIFY(!ownerRead->isEnabled());
     }
 
+    // The person may make the window wider than it opens, and narrower again.
+    void theWindowTakesTheWidthItIsGiven() {
+        controller_->loadFile(sandbox_->file("wide.txt", "x", 0644));
+        QTRY_VERIFY(content()->details()->isVisible());
+        window_->resize(900, window_->height());
+        QTRY_COMPARE(window_->width(), 900);
+        QTest::qWait(50);  // the refit after the new width
+        QCOMPARE(window_->width(), 900);
+        window_->resize(400, window_->height());
+        QTRY_COMPARE(window_->width(), 400);
+    }
+
     void resetSwitchesWriteTheirKeys() {
         controller_->loadFile(sandbox_->folder("with acl"));
         QTRY_VERIFY(content()->details()->isVisible());

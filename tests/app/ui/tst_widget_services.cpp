@@ -47,6 +47,9 @@ class WidgetServicesTest : public QObject {
         QCOMPARE(box->text(), request.messageText);
         QCOMPARE(box->informativeText(), request.informativeText);
         QCOMPARE(box->icon(), QMessageBox::Critical);
+        // The sentence is whole in the box; the narrow title bar names the
+        // application, where it would have been cut.
+        QCOMPARE(box->windowTitle(), QApplication::applicationName());
         box->accept();
     }
 
