@@ -48,6 +48,8 @@ MainWindow::MainWindow(controller::ResetController& controller,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: an unnamed stop between the controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* backdrop = new TranslucentBackground;
     backdrop_ = backdrop;
     auto* stack = new QVBoxLayout(backdrop);
@@ -121,6 +123,8 @@ void MainWindow::buildToolbar() {
     reveal_->setToolTip(
         QCoreApplication::translate("main_window", "Shows the current file in the file manager"));
     reveal_->setAutoRaise(true);
+    // An icon alone says nothing to a screen reader.
+    reveal_->setAccessibleName(QCoreApplication::translate("main_window", "Show in File Manager"));
     connect(reveal_, &QToolButton::clicked, this, [this]() {
         if (controller_.info().url) {
             basalt::revealInFinder(*controller_.info().url);

@@ -24,6 +24,7 @@ OwnerSheetDialog::OwnerSheetDialog(controller::OwnerChangeSheet& model, QWidget*
                       0, Qt::AlignHCenter);
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(QCoreApplication::translate("owner_sheet", "Name"));
+    name_->setAccessibleName(QCoreApplication::translate("owner_sheet", "New owner's name"));
     column->addWidget(name_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

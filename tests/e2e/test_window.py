@@ -372,6 +372,34 @@ if __name__ == "__main__":
     unittest.main()
 
 
+class AccessibilityTest(WindowTestCase):
+
+    def test_every_focusable_control_has_a_name(self):
+        folder = os.path.join(self.items, "named")
+        os.mkdir(folder)
+        subprocess.run(["setfacl", "-m", "u:nobody:rwx", folder], capture_output=True)
+        gw = self.start(folder)
+        gw.find(prefix="Include enclosed items", role="check box")
+
+        def unnamed():
+            found = []
+            for node in find_all(gw.app):
+                try:
+                    focusable = node.getState().contains(pyatspi.STATE_FOCUSABLE)
+                    if focusable and not (node.name or "").strip():
+                        found.append("%s in %s" % (node.getRoleName(), node.parent.name or
+                                                   node.parent.getRoleName()))
+                except Exception:
+                    continue
+            return found
+
+        self.assertEqual(unnamed(), [])
+        gw.click(gw.find(role="push button", prefix="Owner "))
+        wait_for(lambda: gw.frame("Set the File Owner"), what="the owner sheet")
+        self.assertEqual(unnamed(), [])
+        self.desktop.key("Escape")
+
+
 class WhyTest(WindowTestCase):
 
     def test_why_check_as_and_the_blocking_folder(self):
