@@ -540,6 +540,15 @@ std::optional<QString> unreachableHeadline(const AccessExplanation& explanation)
 }
 
 QString verdictSentence(const AccessExplanation& explanation, const ActionVerdict& verdict) {
+    return verdictSentenceHtml(explanation, verdict, nullptr);
+}
+
+QString verdictSentenceHtml(const AccessExplanation& explanation, const ActionVerdict& verdict,
+                            const std::function<QString(const AccessBlocker&)>& clause) {
+    // Plain text without a clause maker; rich text, every part escaped, with one.
+    const auto part = [&clause](const QString& text) {
+        return clause ? text.toHtmlEscaped() : text;
+    };
     const bool folder = explanation.isFolder;
     QString verb;
     switch (verdict.action) {
@@ -568,14 +577,14 @@ QString verdictSentence(const AccessExplanation& explanation, const ActionVerdic
     const QString thing = folder ? QCoreApplication::translate("access_explanation", "this folder")
                                  : QCoreApplication::translate("access_explanation", "this file");
     if (verdict.allowed) {
-        return QCoreApplication::translate("access_explanation", "%1 can %2 %3.")
-            .arg(subject, verb, thing);
+        return part(QCoreApplication::translate("access_explanation", "%1 can %2 %3."))
+            .arg(part(subject), part(verb), part(thing));
     }
     QStringList reasons;
     for (const auto& blocker : verdict.blockers)
-        reasons << blocker.text;
-    return QCoreApplication::translate("access_explanation", "%1 can't %2 %3: %4.")
-        .arg(subject, verb, thing, reasons.join(u"; "_s));
+        reasons << (clause ? clause(blocker) : blocker.text);
+    return part(QCoreApplication::translate("access_explanation", "%1 can't %2 %3: %4."))
+        .arg(part(subject), part(verb), part(thing), reasons.join(part(u"; "_s)));
 }
 
 QString securityModulesNote(const AccessExplanation& explanation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ AccessExplanation explainAccess(const std::string& path, const platform::Account
 // "You can't open this file: the folder /srv (owner alice, mode 700) is
 // closed to you." / "You can open this file."
 QString verdictSentence(const AccessExplanation& explanation, const ActionVerdict& verdict);
+// The same sentence as rich text: every part escaped, and each reason given
+// by `clause` (already rich text), so that a link is made inside its own
+// reason and can't land on a longer path that starts with the same folders.
+QString verdictSentenceHtml(const AccessExplanation& explanation, const ActionVerdict& verdict,
+                            const std::function<QString(const AccessBlocker&)>& clause);
 // The headline for an item whose own rights could not be read when the
 // explanation knows the answer (a folder on the way is closed): "Not able
 // to open item". None when it does not know either.

@@ -35,6 +35,18 @@ QLabel* sentenceLabel(const QString& html, const QString& plain) {
     return label;
 }
 
+// Where `path` stands in `text` as a whole path, not as the start of a
+// longer one ("/srv" in "/srv/data"); -1 when it doesn't.
+qsizetype wholePathAt(const QString& text, const QString& path) {
+    for (qsizetype at = text.indexOf(path); at >= 0; at = text.indexOf(path, at + 1)) {
+        const qsizetype end = at + path.size();
+        if (end == text.size() || text[end] == u' ' || text[end] == u',' || text[end] == u';' ||
+            text[end] == u')' || text[end] == u':')
+            return at;
+    }
+    return -1;
+}
+
 }  // namespace
 
 WhyView::WhyView(controller::ResetController& controller, QWidget* parent)
@@ -150,18 +162,23 @@ void WhyView::fill(QVBoxLayout* rows, const inspection::AccessExplanation& expla
         if (refusedOnly && verdict.allowed)
             continue;
         const QString plain = inspection::verdictSentence(explanation, verdict);
-        QString html = plain.toHtmlEscaped();
-        // Each folder that stands in the way is a link that loads it.
-        for (const auto& blocker : verdict.blockers) {
-            if (blocker.path == item)
-                continue;
-            const QString shown = pathText(blocker.path).toHtmlEscaped();
-            if (!html.contains(shown))
-                continue;
-            const int number = static_cast<int>(links_.size());
-            links_.push_back(blocker.path);
-            html.replace(shown, u"<a href=\"blocker:%1\">%2</a>"_s.arg(number).arg(shown));
-        }
+        // Each folder that stands in the way is a link that loads it, made
+        // inside its own reason, on its whole path.
+        const QString html = inspection::verdictSentenceHtml(
+            explanation, verdict, [this, &item](const inspection::AccessBlocker& blocker) {
+                QString text = blocker.text.toHtmlEscaped();
+                if (blocker.path == item)
+                    return text;
+                const QString shown = pathText(blocker.path).toHtmlEscaped();
+                const qsizetype at = wholePathAt(text, shown);
+                if (at < 0)
+                    return text;
+                const int number = static_cast<int>(links_.size());
+                links_.push_back(blocker.path);
+                text.replace(at, shown.size(),
+                             u"<a href=\"blocker:%1\">%2</a>"_s.arg(number).arg(shown));
+                return text;
+            });
         auto* label = sentenceLabel(html, plain);
         label->installEventFilter(this);
         connect(label, &QLabel::linkActivated, this, &WhyView::openBlocker);

@@ -435,6 +435,34 @@ class WhyTest(WindowTestCase):
         self.assertEqual(mode_of(closed), 0o700)
 
 
+class LongPathWhyTest(WindowTestCase):
+
+    def test_each_link_opens_the_folder_it_names(self):
+        # Three closed folders, one inside the other, deeper than the window
+        # is wide: the last link is the deepest folder, not the first one.
+        closed = os.path.join(self.items, "closed")
+        middle = os.path.join(closed, "L" * 90)
+        deepest = os.path.join(middle, "M" * 90)
+        os.makedirs(deepest)
+        for folder in (closed, middle, deepest):
+            os.chmod(folder, 0o700)
+        path = os.path.join(deepest, "notes.txt")
+        with open(path, "w") as f:
+            f.write("notes\n")
+        gw = self.start(path)
+        field = gw.find("Check as", role="text")
+        gw.click(field)
+        self.desktop.type("nobody")
+        self.desktop.key("Escape")  # the completion list
+        self.desktop.key("Return")
+        gw.find(prefix="nobody can't open this file: the folder " + closed, role="label")
+        # The sentence, then its three links in order.
+        for _ in range(4):
+            self.desktop.key("Tab")
+        self.desktop.key("Return")
+        wait_for(lambda: gw.frame("M" * 20, prefix=True), what="the deepest folder loaded")
+
+
 def tree_dump(top):
     """What the tools a user trusts say of a tree, byte for byte."""
     script = ("cd '%s' && find . | sort | xargs -d '\\n' stat -c '%%u %%g %%a %%n' && "
