@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <ostream>
 
 #include "output_text.h"
@@ -57,6 +58,19 @@ PathCheck examineOpened(const std::string& arg, bool verbose, gw::platform::Item
     return item->isMountRoot() ? PathCheck::VolumeRoot : PathCheck::Accepted;
 }
 
+// "4755", "0", "02000": octal, at most 07777.
+std::optional<mode_t> modeBits(const std::string& text) {
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    mode_t bits = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '7')
+            return std::nullopt;
+        bits = bits * 8 + static_cast<mode_t>(c - '0');
+    }
+    return bits <= 07777 ? std::optional<mode_t>(bits) : std::nullopt;
+}
+
 bool hasParentStep(const std::string& path) {
     size_t start = 0;
     while (start <= path.size()) {
@@ -90,6 +104,16 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
                 break;
             }
             settings.snapshotName = args[++i];  // the option's own value, never a path
+        } else if (arg == "-set" || arg == "-clear") {
+            const auto bits = i + 1 < args.size() ? modeBits(args[i + 1]) : std::nullopt;
+            if (!bits) {
+                outcome.fatal = i + 1 < args.size() ? "The mode bits \"" + printable(args[i + 1]) +
+                                                          "\" are not octal from 0 to 7777"
+                                                    : std::string("Not enough arguments.");
+                break;
+            }
+            (arg == "-set" ? settings.setBits : settings.clearBits) = *bits;
+            ++i;  // the option's own value, never a path
         } else if (arg == "-username") {
             if (i + 1 >= args.size()) {
                 outcome.fatal = "Not enough arguments.";

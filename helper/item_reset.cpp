@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <charconv>
+#include <cstdio>
 
 #include "executable_detection.h"
 #include "item_opening.h"
@@ -213,6 +214,23 @@ ResetOutcome changeOwner(const Item& item, uid_t owner, const RunSettings& setti
     }
     // The kernel drops them on any new owner.
     return ResetOutcome{0, "S'all good", special};
+}
+
+ResetOutcome changeMode(const Item& item, const RunSettings& settings,
+                        const HelperServices& services, std::ostream& out) {
+    if (!item.mode()) {
+        return failure("The item's current permissions could not be read");
+    }
+    const mode_t mode = (*item.mode() & ~settings.clearBits) | settings.setBits;
+    if (const auto changed = services.files.setMode(item, mode); changed.failed()) {
+        return failure("Permissions Error: " + changed.error().description);
+    }
+    if (settings.verbose) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+        out << "Permissions set to " << text << '\n';
+    }
+    return ResetOutcome{0, "S'all good"};
 }
 
 ResetOutcome changeLock(const Item& item, bool locked, const RunSettings& settings,

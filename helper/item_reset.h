@@ -51,6 +51,11 @@ std::optional<uid_t> accountId(const std::string& name,
                                const gw::platform::HelperServices& services);
 ResetOutcome changeOwner(const gw::platform::Item& item, uid_t owner, const RunSettings& settings,
                          const gw::platform::HelperServices& services, std::ostream& out);
+// The "mode" command: the bits -set turns on and -clear turns off, on the
+// mode the item has when it is opened; every other bit, the special ones
+// included, stays.
+ResetOutcome changeMode(const gw::platform::Item& item, const RunSettings& settings,
+                        const gw::platform::HelperServices& services, std::ostream& out);
 ResetOutcome changeLock(const gw::platform::Item& item, bool locked, const RunSettings& settings,
                         const gw::platform::HelperServices& services, std::ostream& out);
 

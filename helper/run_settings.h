@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@ struct RunSettings {
     // "-makeReadableByOthers": the group and others get the plain rights even
     // where they had none; without it a closed item stays closed to them.
     bool makeReadableByOthers = false;
+    // "mode": "-set OCTAL" and "-clear OCTAL", the bits turned on and off;
+    // every other bit keeps what the item has.
+    mode_t setBits = 0;
+    mode_t clearBits = 0;
 };
 
 }  // namespace vosker

@@ -234,6 +234,12 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         action = [&, uid = *owner](const gw::platform::Item& item) {
             return changeOwner(item, uid, settings, services, out);
         };
+    } else if (command == "mode") {
+        if ((settings.setBits | settings.clearBits) == 0)
+            return exitWithError(out, "The mode command needs -set OCTAL or -clear OCTAL");
+        action = [&](const gw::platform::Item& item) {
+            return changeMode(item, settings, services, out);
+        };
     } else if (command == "lock" || command == "unlock") {
         action = [&, locked = command == "lock"](const gw::platform::Item& item) {
             return changeLock(item, locked, settings, services, out);

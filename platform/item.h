@@ -119,6 +119,8 @@ class ItemFiles {
     virtual Status setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) = 0;
     // The owner alone, as chown NAME does; the group stays.
     virtual Status setOwner(const Item& item, uid_t uid) = 0;
+    // The mode bits (07777) alone, as chmod does; a link has none to set.
+    virtual Status setMode(const Item& item, mode_t mode) = 0;
 
     // For walking a tree through descriptors: an entry of a folder, looked up
     // in it and never followed if it is a link (its path is the name alone),
@@ -155,6 +157,7 @@ class LinuxItemFiles final : public ItemFiles {
     Result<Item> openParent(const Item& folder, const ItemIdentity& expected) override;
     Status setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) override;
     Status setOwner(const Item& item, uid_t uid) override;
+    Status setMode(const Item& item, mode_t mode) override;
 
   private:
     LinkPolicy policy_;

@@ -417,6 +417,20 @@ Status LinuxItemFiles::setOwner(const Item& item, uid_t uid) {
     return changeHeld(item, uid, std::nullopt);
 }
 
+Status LinuxItemFiles::setMode(const Item& item, mode_t mode) {
+    if (item.isLink()) {
+        return SysError::withText("A symbolic link has no permissions of its own", EOPNOTSUPP);
+    }
+    // fchmod refuses O_PATH descriptors; the descriptor's /proc path reaches
+    // the same inode and nothing else.
+    const int rc = item.ioFd() >= 0 ? ::fchmod(item.ioFd(), mode)
+                                    : ::chmod(item.descriptorPath().c_str(), mode);
+    if (rc != 0) {
+        return SysError::fromErrno(errno);
+    }
+    return changeHeld(item, std::nullopt, mode);
+}
+
 Status LinuxItemFiles::setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) {
     if (::fchownat(item.fd(), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         return SysError::fromErrno(errno);

@@ -272,6 +272,9 @@ std::vector<std::string> Change::commands() const {
 std::optional<std::vector<std::string>> Change::helperCommand() const {
     switch (kind) {
         case Kind::mode:
+            // Behind the prompt, for an item the user doesn't own.
+            return std::vector<std::string>{"mode", "-set", octal(setBits).toStdString(), "-clear",
+                                            octal(clearBits).toStdString()};
         case Kind::group:
         case Kind::accessList:
             return std::nullopt;

@@ -58,6 +58,11 @@ ChangeRoute ChangeRunner::routeFor(const Change& change) {
     using Kind = Change::Kind;
     switch (change.kind) {
         case Kind::mode:
+            // The owner may; anyone else asks the administrator, as for the lock.
+            return {.ownRights = true,
+                    .inWindow = true,
+                    .administratorAction = "com.ambrel.grantwell.mode",
+                    .prompt = kModePrompt};
         case Kind::group:
         case Kind::accessList:
             // The owner may (a group the owner is in, for the group); nobody
@@ -147,36 +152,30 @@ std::vector<std::string> ChangeRunner::helperArguments() const {
 }
 
 // Changes the window makes itself, with the user's rights; the platform
-// reads each back. The lock asks for the administrator when only root may
-// change it.
+// reads each back. Where only root may change the lock, or only the owner
+// the mode, the administrator is asked.
 void ChangeRunner::runInWindow(bool allowEscalation) {
+    using Kind = Change::Kind;
     const Change& change = *current_;
-    if (change.kind == Change::Kind::lock) {
-        const auto set = changes_.setUserImmutable(change.path, change.locked);
-        if (set.ok()) {
-            finish({.result = ChangeOutcome::Result::done, .undo = undoChange()});
-        } else if (set.error().code == EPERM && allowEscalation && helperAvailable()) {
-            runHelperWithAuthorization(false);
-        } else {
-            finish({.result = ChangeOutcome::Result::failed, .reason = describe(set.error())});
-        }
-        return;
-    }
     // Bits not named keep what the item has: without knowing it, no mode
     // is written.
-    if (change.kind == Change::Kind::mode && !before_ &&
-        (change.setBits | change.clearBits) != 07777) {
+    if (change.kind == Kind::mode && !before_ && (change.setBits | change.clearBits) != 07777) {
         finish({.result = ChangeOutcome::Result::failed,
                 .reason = QCoreApplication::translate(
                     "reset_run", "The item's current permissions could not be read")});
         return;
     }
-    const mode_t before = before_ ? before_->mode : 0;
-    const auto set = change.kind == Change::Kind::group
-                         ? changes_.setGroup(change.path, change.groupName)
-                     : change.kind == Change::Kind::accessList
-                         ? changes_.changeAcl(change.path, change.acl)
-                         : changes_.setPermissions(change.path, change.modeFrom(before));
+    const auto set =
+        change.kind == Kind::lock    ? changes_.setUserImmutable(change.path, change.locked)
+        : change.kind == Kind::group ? changes_.setGroup(change.path, change.groupName)
+        : change.kind == Kind::accessList
+            ? changes_.changeAcl(change.path, change.acl)
+            : changes_.setPermissions(change.path, change.modeFrom(before_ ? before_->mode : 0));
+    if (set.failed() && set.error().code == EPERM && allowEscalation && helperAvailable() &&
+        routeFor(change).administratorAction) {
+        runHelperWithAuthorization(false);
+        return;
+    }
     if (set.failed()) {
         finish({.result = ChangeOutcome::Result::failed, .reason = describe(set.error())});
         return;

@@ -103,6 +103,8 @@ class ChangeRunner : public QObject {
         "permissions.";
     static constexpr auto kOwnerPrompt = "Please Authorize changing of the file owner";
     static constexpr auto kLockPrompt = "Please Authorize Grantwell to lock or unlock this item";
+    static constexpr auto kModePrompt =
+        "Please Authorize Grantwell to change the permissions of this item";
     static constexpr auto kUndoPrompt = "Please Authorize Grantwell to undo the reset";
 
   Q_SIGNALS:

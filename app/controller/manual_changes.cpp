@@ -56,9 +56,10 @@ void ManualChanges::manuallyTogglePermission(unsigned bit) {
     controller_.runChange(Change::modeBits(*controller_.info().url, controller_.info().identity,
                                            turningOn ? bit : 0, turningOn ? 0 : bit),
                           [this, title](const ChangeOutcome& outcome) {
+                              // A dismissed prompt is the user's own answer.
                               if (outcome.result == ChangeOutcome::Result::done)
                                   controller_.scheduleRefresh();
-                              else
+                              else if (outcome.result != ChangeOutcome::Result::dismissed)
                                   controller_.showAlert(title, outcome.reason);
                           });
 }

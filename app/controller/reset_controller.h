@@ -95,6 +95,12 @@ class ResetController : public QObject {
     // locked; none for anything else.
     const std::optional<QString>& systemItemReason() const { return explanation_.systemReason(); }
     // What a reset or a new owner would take from a program, said first.
+    // Who may change the permissions when the user may not, said before a
+    // click: "Only alice or an administrator can change these permissions".
+    std::optional<QString> changeableOnlyBy() const {
+        return inspection::changeableOnlyBy(info_.url.has_value(), info_.ownedByMe,
+                                            info_.owner.name, services_.loginName);
+    }
     const std::optional<QString>& specialRightsWarning() const {
         return explanation_.specialRightsWarning();
     }

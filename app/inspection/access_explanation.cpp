@@ -528,6 +528,15 @@ AccessExplanation explainAccess(const std::string& path, const AccountFacts& acc
     return explanation;
 }
 
+std::optional<QString> changeableOnlyBy(bool itemShown, bool ownedByUser, const QString& owner,
+                                        const QString& loginName) {
+    if (!itemShown || ownedByUser || loginName == u"root"_s || owner == u"Unknown"_s)
+        return std::nullopt;
+    return QCoreApplication::translate("access_explanation",
+                                       "Only %1 or an administrator can change these permissions")
+        .arg(owner);
+}
+
 std::optional<QString> unreachableHeadline(const AccessExplanation& explanation) {
     const ActionVerdict* open = explanation.verdict(AccessAction::open);
     if (!open || open->allowed || open->blockers.empty())

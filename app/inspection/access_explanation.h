@@ -81,6 +81,11 @@ QString verdictSentenceHtml(const AccessExplanation& explanation, const ActionVe
 // explanation knows the answer (a folder on the way is closed): "Not able
 // to open item". None when it does not know either.
 std::optional<QString> unreachableHeadline(const AccessExplanation& explanation);
+// For an item the user (`loginName`) doesn't own: "Only alice or an
+// administrator can change these permissions". None for the owner, for
+// root, and where the owner is unknown.
+std::optional<QString> changeableOnlyBy(bool itemShown, bool ownedByUser, const QString& owner,
+                                        const QString& loginName);
 // A note naming active security modules; empty when there are none.
 QString securityModulesNote(const AccessExplanation& explanation);
 

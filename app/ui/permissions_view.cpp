@@ -221,11 +221,13 @@ void PermissionsView::refresh() {
     const auto& explanation = controller_.accessExplanation();
     // And what a reset or a new owner would take from a program, said first.
     const auto& special = controller_.specialRightsWarning();
+    const auto onlyBy = controller_.changeableOnlyBy();
     notStored_->setText(!stored        ? explanation->noPermissionSupport.value_or(QString())
                         : systemReason ? *systemReason
                         : special      ? *special
+                        : onlyBy       ? *onlyBy
                                        : QString());
-    notStored_->setVisible(!stored || systemReason || special);
+    notStored_->setVisible(!stored || systemReason || special || onlyBy);
 }
 
 }  // namespace gw::ui

@@ -92,6 +92,16 @@ void VoskerCliTest::argumentErrors_data() {
         << u"error: %F: The item changed since it was checked\nReset 0 items, 1 failed\n"_s << 1;
     QTest::newRow("unknown option")
         << QStringList{u"reset"_s, u"-x"_s, u"%F"_s} << u"Unknown argument \"-x\"\n"_s << 0;
+    QTest::newRow("mode without bits")
+        << QStringList{u"mode"_s, u"%F"_s}
+        << u"error: The mode command needs -set OCTAL or -clear OCTAL\n"_s << 1;
+    QTest::newRow("mode, bits not octal")
+        << QStringList{u"mode"_s, u"-set"_s, u"0x1ff"_s, u"%F"_s}
+        << u"error: The mode bits \"0x1ff\" are not octal from 0 to 7777\n"_s << 1;
+    QTest::newRow("mode, beyond the mode") << QStringList{u"mode"_s, u"-set"_s, u"17777"_s, u"%F"_s}
+                                           << u"error: The mode bits \"17777\" are not octal from "
+                                              u"0 to 7777\n"_s
+                                           << 1;
     QTest::newRow("owner without a name")
         << QStringList{u"owner"_s, u"%F"_s} << u"error: The owner command needs -username NAME\n"_s
         << 1;

@@ -112,6 +112,7 @@ void addCommandRows() {
     QTest::newRow("reset") << QStringList{u"reset"_s, u"-username"_s, u"nobody"_s};
     QTest::newRow("owner") << QStringList{u"owner"_s, u"-username"_s, u"nobody"_s};
     QTest::newRow("lock") << QStringList{u"lock"_s};
+    QTest::newRow("mode") << QStringList{u"mode"_s, u"-set"_s, u"4020"_s, u"-clear"_s, u"400"_s};
 }
 
 // The command's words, then the item.
@@ -165,7 +166,8 @@ void VoskerPrivilegedTest::commandsActOnTheItem_data() {
 }
 
 // The commands do what they say on an ordinary item: the owner command
-// changes the owner only, lock and unlock the immutable flag only.
+// changes the owner only, lock and unlock the immutable flag only, the mode
+// command the bits it names only.
 void VoskerPrivilegedTest::commandsActOnTheItem() {
     REQUIRE_ROOT();
     QFETCH(QStringList, command);
@@ -183,6 +185,9 @@ void VoskerPrivilegedTest::commandsActOnTheItem() {
         QCOMPARE(st.st_uid, kNobody);
         QCOMPARE(st.st_gid, 0U);
         QCOMPARE(st.st_mode & 07777, 0600U);
+    } else if (command.front() == u"mode"_s) {
+        QCOMPARE(st.st_uid, 0U);
+        QCOMPARE(st.st_mode & 07777, 04220U);
     } else {
         if (!gw::test::isImmutable(file)) {
             QSKIP("this file system has no immutable flag");
@@ -271,7 +276,7 @@ void VoskerPrivilegedTest::hostileItemsAreRefused_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("hostile");
     QTest::addColumn<QString>("message");
-    const QStringList commands{u"reset"_s, u"owner"_s, u"lock"_s};
+    const QStringList commands{u"reset"_s, u"owner"_s, u"lock"_s, u"mode"_s};
     for (const auto& command : commands) {
         const QByteArray c = command.toUtf8();
         QTest::newRow((c + " through a static link").constData())
@@ -294,7 +299,9 @@ void VoskerPrivilegedTest::hostileItemsAreRefused() {
     QFETCH(QString, message);
     Setup setup;
     std::vector<std::string> args{command.toStdString()};
-    if (command != u"lock"_s) {
+    if (command == u"mode"_s) {
+        args.insert(args.end(), {"-set", "4000"});
+    } else if (command != u"lock"_s) {
         args.insert(args.end(), {"-username", "nobody"});
     }
     std::string target;
@@ -741,9 +748,10 @@ void VoskerPrivilegedTest::systemItemsAreRefused() {
         probe.path = box.file("mine", "x", 0600);
         ::chown(probe.path.c_str(), kNobody, kNobody);
     }
-    for (const auto& command : {std::vector<std::string>{"reset", "-username", "nobody"},
-                                std::vector<std::string>{"owner", "-username", "nobody"},
-                                std::vector<std::string>{"lock"}}) {
+    for (const auto& command :
+         {std::vector<std::string>{"reset", "-username", "nobody"},
+          std::vector<std::string>{"owner", "-username", "nobody"},
+          std::vector<std::string>{"lock"}, std::vector<std::string>{"mode", "-set", "4000"}}) {
         const std::string before = dumpOf(probe.path);
         std::vector<std::string> args = command;
         args.push_back(probe.path);

@@ -46,6 +46,12 @@ Status ScriptedHelper::setOwner(const platform::Item& item, uid_t uid) {
     return {};
 }
 
+Status ScriptedHelper::setMode(const platform::Item& item, mode_t mode) {
+    calls.push_back("mode " + item.path() + " " + std::to_string(mode));
+    find(item.path())->mode = mode;
+    return {};
+}
+
 Status ScriptedHelper::setOwnerGroupMode(const platform::Item& item, uid_t uid, gid_t gid,
                                          mode_t mode) {
     calls.push_back("owner " + item.path() + " " + std::to_string(uid) + ":" + std::to_string(gid) +

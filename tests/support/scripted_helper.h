@@ -52,6 +52,7 @@ class ScriptedHelper final : public platform::Accounts,
     platform::Status setOwnerGroupMode(const platform::Item& item, uid_t uid, gid_t gid,
                                        mode_t mode) override;
     platform::Status setOwner(const platform::Item& item, uid_t uid) override;
+    platform::Status setMode(const platform::Item& item, mode_t mode) override;
 
     platform::Result<platform::KernelLocks> read(const platform::Item& item) override;
     platform::Status setImmutable(const platform::Item& item, bool immutable) override;

@@ -111,11 +111,22 @@ std::vector<Row> rows() {
         kPath, std::nullopt, {.replace = "u::rw-,u:alice:r--,g::r--,m::r--,o::---"});
     return {
         {.name = "mode, own rights", .change = mode, .undo = backToMode},
-        {.name = "mode, refused: nobody to ask",
+        {.name = "mode, not the owner: the prompt",
          .change = mode,
          .refusal = EPERM,
+         .prompt = Elevation::succeeded,
+         .undo = backToMode},
+        {.name = "mode, prompt dismissed",
+         .change = mode,
+         .refusal = EPERM,
+         .prompt = Elevation::cancelled,
+         .result = Result::dismissed,
+         .reason = u"Cancelled by customer"_s},
+        {.name = "mode, other refusal: no prompt",
+         .change = mode,
+         .refusal = EROFS,
          .result = Result::failed,
-         .reason = eperm},
+         .reason = QString::fromLocal8Bit(::strerror(EROFS))},
         {.name = "mode, did not hold",
          .change = mode,
          .holds = false,
@@ -324,6 +335,13 @@ class ChangeRunnerTest : public QObject {
         if (expected.prompt && helperRun) {
             const auto& line = system.prompts.front();
             QVERIFY(std::find(line.begin(), line.end(), kSnapshot) != line.end());
+        }
+        // Behind the prompt a mode is Vosker's own command, bits on and off.
+        if (expected.prompt && expected.change.kind == Change::Kind::mode) {
+            const std::vector<std::string> words{"mode", "-set", "644", "-clear", "7133"};
+            const auto& line = system.prompts.front();
+            QVERIFY(std::search(line.begin(), line.end(), words.begin(), words.end()) !=
+                    line.end());
         }
 
         // What can be taken back, and only what was done, is in the history.

@@ -93,6 +93,12 @@ void AccessExplanationTest::whatCannotBeSeen() {
         QVERIFY(verdict.blockers[0].text.contains(u"could not be looked at"_s));
     }
     QVERIFY(!unreachableHeadline(explanation));  // it doesn't know either
+    // Who may change an item, said to anyone else before a click.
+    QCOMPARE(changeableOnlyBy(true, false, u"alice"_s, u"bob"_s),
+             std::optional(u"Only alice or an administrator can change these permissions"_s));
+    QVERIFY(!changeableOnlyBy(true, true, u"bob"_s, u"bob"_s));
+    QVERIFY(!changeableOnlyBy(true, false, u"alice"_s, u"root"_s));
+    QVERIFY(!changeableOnlyBy(false, false, u"alice"_s, u"bob"_s));
     // Where a closed folder already explains it, the unseen item adds nothing.
     facts.items["/home/ann"] = folder(0700, 1001);
     const AccountFacts me{"me", 1000, 1000, {1000}};
