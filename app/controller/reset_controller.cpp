@@ -35,6 +35,7 @@ ResetController::ResetController(ControllerServices services, const std::optiona
     connect(&enclosedCount_, &EnclosedItemCount::changed, this,
             &ResetController::enclosedItemsChanged);
     connect(&history_, &UndoHistory::changed, this, &ResetController::undoAvailableChanged);
+    history_.keepIn(services_.settings);  // a reset can be taken back after a restart
     connect(&runner_, &ChangeRunner::finished, this, &ResetController::changeFinished);
     // The reset's panel state is published as the controller's own.
     const ResetFlow* flow = resetFlow_.get();

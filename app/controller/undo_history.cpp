@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariantList>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
 namespace gw::controller {
 
 void UndoHistory::record(const Change& done, const Change& undo) {
     entries_.push_back(Entry{done, undo});
     if (entries_.size() > kLimit)
         entries_.erase(entries_.begin());
+    save();
     Q_EMIT changed();
 }
 
@@ -28,8 +37,58 @@ void UndoHistory::forget(const Change& done) {
                                     [&](const Entry& entry) { return entry.done == done; });
     if (found != entries_.rend()) {
         entries_.erase(std::next(found).base());
+        save();
         Q_EMIT changed();
     }
+}
+
+void UndoHistory::keepIn(QSettings& settings) {
+    settings_ = &settings;
+    // Where Vosker keeps the user's own snapshots.
+    const QString stateFolder =
+        qEnvironmentVariable("XDG_STATE_HOME", QDir::homePath() + u"/.local/state"_s) +
+        u"/grantwell/undo/"_s;
+    for (const QVariant& value : settings.value(QLatin1String(kSettingsKey)).toList()) {
+        const QVariantMap kept = value.toMap();
+        const std::string path = kept.value(u"path"_s).toByteArray().toStdString();
+        const std::string snapshot = kept.value(u"snapshot"_s).toString().toStdString();
+        const bool asAdministrator = kept.value(u"administrator"_s).toBool();
+        const auto identity =
+            platform::parseIdentity(kept.value(u"identity"_s).toString().toStdString());
+        if (path.empty() || snapshot.empty() || snapshot.find('/') != std::string::npos)
+            continue;
+        // The user's own snapshot must still be there to take anything back.
+        if (!asAdministrator && !QFileInfo::exists(stateFolder + QString::fromStdString(snapshot)))
+            continue;
+        Change done =
+            Change::resetTo(path, identity, kept.value(u"account"_s).toString().toStdString(),
+                            {.deep = kept.value(u"deep"_s).toBool()});
+        entries_.push_back(
+            Entry{std::move(done), Change::restore(path, identity, snapshot, asAdministrator)});
+    }
+    if (entries_.size() > kLimit)
+        entries_.erase(entries_.begin(), entries_.end() - kLimit);
+    Q_EMIT changed();
+}
+
+void UndoHistory::save() const {
+    if (!settings_)
+        return;
+    QVariantList kept;
+    for (const Entry& entry : entries_) {
+        if (entry.undo.kind != Change::Kind::restore)
+            continue;  // only a snapshot can be taken back after a restart
+        kept.append(QVariantMap{
+            {u"path"_s, QByteArray::fromStdString(entry.done.path)},
+            {u"identity"_s, entry.done.identity ? QString::fromStdString(
+                                                      platform::identityText(*entry.done.identity))
+                                                : QString()},
+            {u"account"_s, QString::fromStdString(entry.done.account)},
+            {u"deep"_s, entry.done.reachesInside()},
+            {u"snapshot"_s, QString::fromStdString(entry.undo.snapshot)},
+            {u"administrator"_s, entry.undo.asAdministrator}});
+    }
+    settings_->setValue(QLatin1String(kSettingsKey), kept);
 }
 
 }  // namespace gw::controller

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+class QSettings;
+
 #include "app/controller/change.h"
 #include "platform/item.h"
 
@@ -36,11 +38,20 @@ class UndoHistory : public QObject {
     // Kept to the newest this many; older ones can't be taken back here.
     static constexpr size_t kLimit = 100;
 
+    // Changes taken back from a snapshot (resets) outlive the window: they
+    // are kept in `settings` and read back from it now, those whose own
+    // snapshot is gone left out (an administrator's can't be looked at:
+    // kept; the restore says if it is gone).
+    void keepIn(QSettings& settings);
+    static constexpr auto kSettingsKey = "UndoHistory.snapshots";
+
   Q_SIGNALS:
     void changed();
 
   private:
+    void save() const;
     std::vector<Entry> entries_;
+    QSettings* settings_ = nullptr;
 };
 
 }  // namespace gw::controller

@@ -438,6 +438,44 @@ class ResetFlowTest : public QObject {
         QVERIFY(alerts_.requests().empty());
     }
 
+    // Quit and start again: the item's reset is still offered for undo while
+    // its snapshot is there, and not once it is gone.
+    void undoOutlivesTheWindow() {
+        const std::string state = sandbox_->folder("state after restart", 0700);
+        giveToNobody(state);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const std::string own = sandbox_->file("kept over a restart", "x", 0666);
+        giveToNobody(own);
+        {
+            auto first = makeController(helper_);
+            first->loadFile(own);
+            first->resetPermissions();
+            waitForOutcome(*first);
+            QCOMPARE(gw::test::modeOf(own), 0644U);
+        }
+        {
+            auto again = makeController(helper_);
+            again->loadFile(own);
+            QVERIFY(again->undoAvailable());
+            QCOMPARE(again->undoTitle(), u"Undo Reset"_s);
+            again->undoReset();
+            QTRY_VERIFY_WITH_TIMEOUT(!again->undoAvailable(), kResetTimeoutMs);
+            QCOMPARE(gw::test::modeOf(own), 0666U);
+        }
+        {
+            auto first = makeController(helper_);
+            first->loadFile(own);
+            first->resetPermissions();
+            waitForOutcome(*first);
+        }
+        QCOMPARE(
+            gw::test::runProcess({"sh", "-c", "rm -f '" + state + "'/grantwell/undo/*"}).status, 0);
+        auto later = makeController(helper_);
+        later->loadFile(own);
+        QVERIFY(!later->undoAvailable());
+        ::unsetenv("XDG_STATE_HOME");
+    }
+
     // A dismissed prompt, or nobody to ask: the panel says which, no copy is
     // offered, and the item is as it was.
     void escalationEndsWithoutACopy_data() {
