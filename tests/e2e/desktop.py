@@ -179,6 +179,22 @@ def find_all(root, name=None, role=None, prefix=None, showing=True):
     return found
 
 
+def keep_evidence(test, desktop, grantwell, folder, prefix=""):
+    """After a failed TEST: a screenshot of the desktop and the program's log."""
+    outcome = getattr(test, "_outcome", None)
+    result = getattr(outcome, "result", None)
+    failed = any(error for _, error in getattr(outcome, "errors", []) if error) or \
+        any(result and failed is test for failed, _ in result.failures + result.errors)
+    if not failed:
+        return
+    os.makedirs(folder, exist_ok=True)
+    name = prefix + test.id().rsplit(".", 1)[-1]
+    desktop.screenshot(os.path.join(folder, name + ".png"))
+    if grantwell:
+        with open(os.path.join(folder, name + ".log"), "w") as log:
+            log.write(grantwell.output())
+
+
 class Grantwell:
     """The installed program on the desktop."""
 

@@ -8,12 +8,11 @@ and makes, as root, the items only root can make (a folder closed to the
 account, an item it doesn't own); their place is in GRANTWELL_E2E_FIXTURES.
 """
 import os
-import subprocess
 import time
 import unittest
 
 import pyatspi
-from desktop import Desktop, Grantwell, find_all, wait_for
+from desktop import Desktop, Grantwell, find_all, keep_evidence, wait_for
 
 PREFIX = os.environ["GRANTWELL_E2E_PREFIX"]
 PROGRAM = os.path.join(PREFIX, "bin", "grantwell")
@@ -43,15 +42,7 @@ class OrdinaryAccountTest(unittest.TestCase):
         self.grantwell = None
 
     def tearDown(self):
-        if any(error for _, error in getattr(self._outcome, "errors", []) if error) or \
-                any(test is self for test, _ in self._outcome.result.failures +
-                    self._outcome.result.errors):
-            os.makedirs(ARTIFACTS, exist_ok=True)
-            name = "account-" + self.id().rsplit(".", 1)[-1]
-            DESKTOP.screenshot(os.path.join(ARTIFACTS, name + ".png"))
-            if self.grantwell:
-                with open(os.path.join(ARTIFACTS, name + ".log"), "w") as log:
-                    log.write(self.grantwell.output())
+        keep_evidence(self, DESKTOP, self.grantwell, ARTIFACTS, prefix="account-")
         if self.grantwell:
             self.grantwell.quit()
 

@@ -10,7 +10,8 @@ import time
 import unittest
 
 import pyatspi
-from desktop import Desktop, Grantwell, centre, extents, find_all, is_checked, wait_for
+from desktop import (Desktop, Grantwell, centre, extents, find_all, is_checked, keep_evidence,
+                     wait_for)
 
 PREFIX = os.environ["GRANTWELL_E2E_PREFIX"]
 PROGRAM = os.path.join(PREFIX, "bin", "grantwell")
@@ -59,17 +60,7 @@ class WindowTestCase(unittest.TestCase):
         self.grantwell = None
 
     def tearDown(self):
-        failed = any(error for _, error in getattr(self._outcome, "errors", []) if error) or \
-            any(getattr(self._outcome, "result", None) and
-                test is self for test, _ in self._outcome.result.failures +
-                self._outcome.result.errors)
-        if failed:
-            os.makedirs(ARTIFACTS, exist_ok=True)
-            name = self.id().rsplit(".", 1)[-1]
-            self.desktop.screenshot(os.path.join(ARTIFACTS, name + ".png"))
-            if self.grantwell:
-                with open(os.path.join(ARTIFACTS, name + ".log"), "w") as log:
-                    log.write(self.grantwell.output())
+        keep_evidence(self, self.desktop, self.grantwell, ARTIFACTS)
         if self.grantwell:
             self.grantwell.quit()
         subprocess.run(["chattr", "-R", "-i", self.items], capture_output=True)
