@@ -589,8 +589,8 @@ void VoskerPrivilegedTest::oneAccountNeverPrunesAnothers() {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, header.data(), header.size()), ssize_t(header.size()));
-        const timespec when[2] = {{::time(nullptr) - hoursAgo * 3600, 0},
-                                  {::time(nullptr) - hoursAgo * 3600, 0}};
+        const time_t then = ::time(nullptr) - time_t{hoursAgo} * 3600;
+        const timespec when[2] = {{then, 0}, {then, 0}};
         QCOMPARE(::futimens(fd, when), 0);
         ::close(fd);
     };
