@@ -83,11 +83,13 @@ int main() {
     std::vector<double> ours, recorded, theirs;
     for (int round = 0; round < 5; ++round) {
         dirty(top, false);
-        ours.push_back(timed({{VOSKER_PATH, "reset", "-deep", top}}));
+        // Opened to others as the chain's 644 and 755 do: the same job.
+        ours.push_back(timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", top}}));
         dirty(top, false);
         const std::string name =
             "bench-" + std::to_string(::getpid()) + "-" + std::to_string(round);
-        recorded.push_back(timed({{VOSKER_PATH, "reset", "-deep", "-snapshot", name, top}}));
+        recorded.push_back(timed(
+            {{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", "-snapshot", name, top}}));
         if (::geteuid() == 0)
             ::unlink(("/var/lib/grantwell/undo/" + name).c_str());
         dirty(top, false);
@@ -95,7 +97,8 @@ int main() {
     }
     dirty(top, false);
     const std::string counts = holder + "/strace.txt";
-    bench::runQuietly({"strace", "-c", "-f", "-o", counts, VOSKER_PATH, "reset", "-deep", top});
+    bench::runQuietly({"strace", "-c", "-f", "-o", counts, VOSKER_PATH, "reset", "-deep",
+                       "-makeReadableByOthers", top});
     long calls = 0;
     std::ifstream in(counts);
     for (std::string line; std::getline(in, line);) {

@@ -63,7 +63,8 @@ int main() {
     for (int i = 0; i < kSingleRuns; ++i) {
         prepare(single);
         const auto start = Clock::now();
-        if (bench::runQuietly({vosker, "reset", single}) != 0) {
+        // Opened to others as the tools' chmod 644 does: the same job.
+        if (bench::runQuietly({vosker, "reset", "-makeReadableByOthers", single}) != 0) {
             std::fprintf(stderr, "Vosker failed on %s\n", single.c_str());
             return 1;
         }
@@ -73,7 +74,7 @@ int main() {
     const double singleMedian = singles[singles.size() / 2];
 
     // (b) one run, 1,000 files.
-    std::vector<std::string> argv{vosker, "reset"};
+    std::vector<std::string> argv{vosker, "reset", "-makeReadableByOthers"};
     const auto paths = prepareMany(dir + "", kItems);
     argv.insert(argv.end(), paths.begin(), paths.end());
     auto start = Clock::now();
