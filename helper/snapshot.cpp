@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -35,6 +34,21 @@ using gw::platform::UniqueFd;
 constexpr const char* kHeaderV1 = "grantwell-undo 1";
 constexpr const char* kHeaderV2 = "grantwell-undo 2 ";
 constexpr const char* kPrivilegedFolder = "/var/lib/grantwell/undo";
+
+// The account a version 2 header line names, written as the writer writes
+// it ("grantwell-undo 2 1000"); none for any other line.
+std::optional<uid_t> headerAccount(const std::string& line) {
+    const std::string prefix = kHeaderV2;
+    if (line.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    uid_t uid = 0;
+    const char* first = line.data() + prefix.size();
+    const char* last = line.data() + line.size();
+    const auto [end, ec] = std::from_chars(first, last, uid);
+    if (ec != std::errc() || end != last || std::string(first, last) != std::to_string(uid))
+        return std::nullopt;
+    return uid;
+}
 
 // Bytes outside a small safe set become %XX: names may hold spaces,
 // newlines or anything but "/" and NUL.
@@ -242,15 +256,10 @@ bool isSnapshotName(const std::string& name) {
 std::variant<UniqueFd, std::string> openSnapshotFolder(bool privileged) {
     if (privileged)
         return openPrivateFolder(kPrivilegedFolder);
-    std::string base;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        base = state;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        base = std::string(home) + "/.local/state";
-    } else {
+    const auto folder = gw::platform::userSnapshotFolder();
+    if (!folder)
         return std::string("There is no folder to keep the snapshot in ($HOME is not set)");
-    }
-    return openPrivateFolder(base + "/grantwell/undo");
+    return openPrivateFolder(*folder);
 }
 
 std::variant<SnapshotWriter, std::string> SnapshotWriter::create(int folder,
@@ -329,17 +338,9 @@ std::optional<uid_t> snapshotAccount(int folder, const std::string& name) {
     const ssize_t got = fd.valid() ? ::read(fd.get(), head, sizeof head - 1) : -1;
     if (got <= 0)
         return std::nullopt;
-    const std::string line(head, static_cast<size_t>(got));
-    const std::string prefix = kHeaderV2;
-    if (line.rfind(prefix, 0) != 0)
-        return std::nullopt;
-    uid_t uid = 0;
-    const char* first = line.data() + prefix.size();
-    const char* last = line.data() + line.size();
-    const auto [end, ec] = std::from_chars(first, last, uid);
-    if (ec != std::errc() || end == first || end == last || *end != '\n')
-        return std::nullopt;
-    return uid;
+    const std::string text(head, static_cast<size_t>(got));
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? std::nullopt : headerAccount(text.substr(0, end));
 }
 
 }  // namespace
@@ -409,8 +410,7 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
     if (services.privileged) {
         const bool named = line != kHeaderV1;
         const uid_t asking = services.requester.value_or(::geteuid());
-        if (named ? line.substr(std::string(kHeaderV2).size()) != std::to_string(asking)
-                  : services.requester.has_value())
+        if (named ? headerAccount(line) != asking : services.requester.has_value())
             return "The snapshot \"" + name + "\" was made for another account";
     }
     // Version 2 stamps every entry after its change: one without a stamp

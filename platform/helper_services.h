@@ -42,6 +42,11 @@ struct HelperServices {
 // PKEXEC_UID, when this process runs as root behind pkexec.
 std::optional<uid_t> pkexecRequester();
 
+// Where the helper keeps the snapshots of a run with the user's own rights:
+// $XDG_STATE_HOME/grantwell/undo (only an absolute $XDG_STATE_HOME counts),
+// else ~/.local/state/grantwell/undo; none without an absolute $HOME.
+std::optional<std::string> userSnapshotFolder();
+
 // Standard output is a pipe and nobody reads it any more.
 bool standardOutputReaderGone();
 

@@ -99,10 +99,6 @@ UniqueFd openComponentByComponent(const std::string& path) {
     return current;
 }
 
-}  // namespace
-
-namespace {
-
 // Root's file-system identity taken over by one account for as long as it
 // lives: the kernel then checks search permission (mode bits and ACLs) as it
 // would for that account. setfsuid/setfsgid are the calling thread's; the
@@ -284,6 +280,14 @@ std::optional<uid_t> pkexecRequester() {
         std::string_view(text).size() > 9)
         return std::nullopt;
     return static_cast<uid_t>(std::stoul(text));
+}
+
+std::optional<std::string> userSnapshotFolder() {
+    if (const char* state = ::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return std::string(state) + "/grantwell/undo";
+    if (const char* home = ::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/state/grantwell/undo";
+    return std::nullopt;
 }
 
 bool standardOutputReaderGone() {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include "platform/helper_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,10 +46,7 @@ void UndoHistory::forget(const Change& done) {
 
 void UndoHistory::keepIn(QSettings& settings) {
     settings_ = &settings;
-    // Where Vosker keeps the user's own snapshots.
-    const QString stateFolder =
-        qEnvironmentVariable("XDG_STATE_HOME", QDir::homePath() + u"/.local/state"_s) +
-        u"/grantwell/undo/"_s;
+    const auto folder = platform::userSnapshotFolder();
     for (const QVariant& value : settings.value(QLatin1String(kSettingsKey)).toList()) {
         const QVariantMap kept = value.toMap();
         const std::string path = kept.value(u"path"_s).toByteArray().toStdString();
@@ -58,7 +57,9 @@ void UndoHistory::keepIn(QSettings& settings) {
         if (path.empty() || snapshot.empty() || snapshot.find('/') != std::string::npos)
             continue;
         // The user's own snapshot must still be there to take anything back.
-        if (!asAdministrator && !QFileInfo::exists(stateFolder + QString::fromStdString(snapshot)))
+        if (!asAdministrator &&
+            (!folder || !QFileInfo::exists(QFile::decodeName(
+                            QByteArray::fromStdString(*folder + "/" + snapshot)))))
             continue;
         Change done =
             Change::resetTo(path, identity, kept.value(u"account"_s).toString().toStdString(),

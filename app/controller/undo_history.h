@@ -6,10 +6,10 @@
 
 #include <QObject>
 
-class QSettings;
-
 #include "app/controller/change.h"
 #include "platform/item.h"
+
+class QSettings;
 
 namespace gw::controller {
 
