@@ -64,6 +64,17 @@ QWidget* section(QVBoxLayout*& content) {
     return widget;
 }
 
+// A check box that shows one of the controller's choices and sets it, both
+// ways: a click sets the choice, a choice changed elsewhere ticks the box.
+using Controller = controller::ResetController;
+void bindChoice(QCheckBox* box, Controller& controller, bool (Controller::*value)() const,
+                void (Controller::*set)(bool), void (Controller::*changed)()) {
+    box->setChecked((controller.*value)());
+    QObject::connect(box, &QCheckBox::toggled, &controller, set);
+    QObject::connect(&controller, changed, box,
+                     [box, &controller, value]() { box->setChecked((controller.*value)()); });
+}
+
 // A count as the translation system takes it.
 int countOf(quint64 count) {
     constexpr auto most = static_cast<quint64>(std::numeric_limits<int>::max());
@@ -103,12 +114,9 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
     // For a folder: whether a reset goes through everything inside it.
     nested_ = new QCheckBox(panel);
     nested_->setObjectName(u"includeEnclosedItems"_s);
-    nested_->setChecked(controller_.resetNestedItems());
     column->addWidget(nested_);
-    connect(nested_, &QCheckBox::toggled, &controller_,
-            &controller::ResetController::setResetNestedItems);
-    connect(&controller_, &controller::ResetController::resetNestedItemsChanged, this,
-            [this]() { nested_->setChecked(controller_.resetNestedItems()); });
+    bindChoice(nested_, controller_, &Controller::resetNestedItems,
+               &Controller::setResetNestedItems, &Controller::resetNestedItemsChanged);
     connect(&controller_, &controller::ResetController::enclosedItemsChanged, this,
             &FileDetailsView::refreshNested);
 
@@ -121,10 +129,8 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
         QCoreApplication::translate("file_details_view", "Make them mine too"), panel);
     takeOthers_->setObjectName(u"takeOtherPeoplesItems"_s);
     column->addWidget(takeOthers_);
-    connect(takeOthers_, &QCheckBox::toggled, &controller_,
-            &controller::ResetController::setTakeOtherPeoplesItems);
-    connect(&controller_, &controller::ResetController::takeOtherPeoplesItemsChanged, this,
-            [this]() { takeOthers_->setChecked(controller_.takeOtherPeoplesItems()); });
+    bindChoice(takeOthers_, controller_, &Controller::takeOtherPeoplesItems,
+               &Controller::setTakeOtherPeoplesItems, &Controller::takeOtherPeoplesItemsChanged);
 
     // A reset opens nothing that was closed to the group or others unless
     // the person asks for it.
@@ -132,10 +138,8 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
         QCoreApplication::translate("file_details_view", "Make readable by others"), panel);
     openToOthers_->setObjectName(u"makeReadableByOthers"_s);
     column->addWidget(openToOthers_);
-    connect(openToOthers_, &QCheckBox::toggled, &controller_,
-            &controller::ResetController::setMakeReadableByOthers);
-    connect(&controller_, &controller::ResetController::makeReadableByOthersChanged, this,
-            [this]() { openToOthers_->setChecked(controller_.makeReadableByOthers()); });
+    bindChoice(openToOthers_, controller_, &Controller::makeReadableByOthers,
+               &Controller::setMakeReadableByOthers, &Controller::makeReadableByOthersChanged);
 
     QVBoxLayout* warningContent = nullptr;
     warnings_ = section(warningContent);
@@ -170,16 +174,10 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
     attributeContent->addLayout(attributeRows_);
     column->addWidget(attributesSection_);
 
-    aclSwitch_->setChecked(controller_.resetACLs());
-    attributesSwitch_->setChecked(controller_.resetAttributes());
-    connect(aclSwitch_, &QCheckBox::toggled, &controller_,
-            &controller::ResetController::setResetACLs);
-    connect(attributesSwitch_, &QCheckBox::toggled, &controller_,
-            &controller::ResetController::setResetAttributes);
-    connect(&controller_, &controller::ResetController::resetACLsChanged, this,
-            [this]() { aclSwitch_->setChecked(controller_.resetACLs()); });
-    connect(&controller_, &controller::ResetController::resetAttributesChanged, this,
-            [this]() { attributesSwitch_->setChecked(controller_.resetAttributes()); });
+    bindChoice(aclSwitch_, controller_, &Controller::resetACLs, &Controller::setResetACLs,
+               &Controller::resetACLsChanged);
+    bindChoice(attributesSwitch_, controller_, &Controller::resetAttributes,
+               &Controller::setResetAttributes, &Controller::resetAttributesChanged);
     connect(&controller_, &controller::ResetController::infoChanged, this,
             &FileDetailsView::refresh);
     refresh();
