@@ -94,13 +94,13 @@ class ResetController : public QObject {
     // Why the item is the system's: then it is not reset, given away or
     // locked; none for anything else.
     const std::optional<QString>& systemItemReason() const { return explanation_.systemReason(); }
-    // What a reset or a new owner would take from a program, said first.
     // Who may change the permissions when the user may not, said before a
     // click: "Only alice or an administrator can change these permissions".
     std::optional<QString> changeableOnlyBy() const {
         return inspection::changeableOnlyBy(info_.url.has_value(), info_.ownedByMe,
                                             info_.owner.name, services_.loginName);
     }
+    // What a reset or a new owner would take from a program, said first.
     const std::optional<QString>& specialRightsWarning() const {
         return explanation_.specialRightsWarning();
     }
