@@ -76,6 +76,16 @@ class WindowTestCase(unittest.TestCase):
         self.grantwell = Grantwell(self.desktop, PROGRAM, args)
         return self.grantwell
 
+    def include_enclosed_items(self, gw, count, on=True):
+        """Clicks "Include enclosed items" once it shows COUNT, and waits for
+        the switch to be ON (the switch is a setting: a test that turns it on
+        turns it off again)."""
+        def switch():
+            return gw.find(prefix="Include enclosed items", role="check box")
+        wait_for(lambda: count in switch().name, what="the count")
+        gw.click(switch())
+        wait_for(lambda: is_checked(switch()) == on, what="the switch " + ("on" if on else "off"))
+
 
 class MouseTest(WindowTestCase):
 
@@ -481,12 +491,7 @@ class UndoTest(WindowTestCase):
                                check=True)
         before = tree_dump(top)
         gw = self.start(top)
-        nested = gw.find(prefix="Include enclosed items", role="check box")
-        wait_for(lambda: "14 items" in gw.find(prefix="Include enclosed items",
-                                               role="check box").name, what="the count")
-        gw.click(nested)
-        wait_for(lambda: is_checked(gw.find(prefix="Include enclosed items", role="check box")),
-                 what="the switch on")
+        self.include_enclosed_items(gw, "14 items")
         self.desktop.key("ctrl+b")
         gw.find("Grantwell Completed", role="label")
         after_reset = tree_dump(top)
@@ -497,10 +502,7 @@ class UndoTest(WindowTestCase):
         wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
         self.desktop.key("ctrl+z")
         wait_for(lambda: tree_dump(top) == before, what="the tree as it was")
-        # The switch is a setting that outlives the window: leave it as found.
-        gw.click(gw.find(prefix="Include enclosed items", role="check box"))
-        wait_for(lambda: not is_checked(gw.find(prefix="Include enclosed items",
-                                                role="check box")), what="the switch off")
+        self.include_enclosed_items(gw, "14 items", on=False)
 
     def test_ctrl_z_takes_a_bit_back_with_the_special_bits(self):
         path = self.item("tool", mode=0o640)
@@ -562,12 +564,7 @@ class OtherPeopleTest(WindowTestCase):
         os.chown(theirs, 65534, 65534)
         gw = self.start(top)
         gw.find("1 item belongs to another person: nobody", role="label")
-        nested = gw.find(prefix="Include enclosed items", role="check box")
-        wait_for(lambda: "3 items" in gw.find(prefix="Include enclosed items",
-                                              role="check box").name, what="the count")
-        gw.click(nested)
-        wait_for(lambda: is_checked(gw.find(prefix="Include enclosed items", role="check box")),
-                 what="the switch on")
+        self.include_enclosed_items(gw, "3 items")
         self.desktop.key("ctrl+b")
         gw.find("Grantwell Completed", role="label")
         self.assertEqual(mode_of(mine), 0o644)
@@ -580,9 +577,6 @@ class OtherPeopleTest(WindowTestCase):
         self.desktop.key("ctrl+b")
         gw.find("Grantwell Completed", role="label")
         self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (0, 0o600))
-        # The switch is a setting that outlives the window: leave it as found.
         gw.click(gw.find("Done", role="push button"))
         wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
-        gw.click(gw.find(prefix="Include enclosed items", role="check box"))
-        wait_for(lambda: not is_checked(gw.find(prefix="Include enclosed items",
-                                                role="check box")), what="the switch off")
+        self.include_enclosed_items(gw, "3 items", on=False)
