@@ -6,8 +6,25 @@
 
 namespace gw::ui {
 
+namespace {
+
+// An alert about what the person did in a sheet (the owner sheet over the
+// window) belongs on that sheet: put on the window beneath, it would leave
+// the sheet open to input and take neither the keyboard nor the person's eye.
+QWidget* sheetOnTop(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* up = modal; window && up; up = up->parentWidget()) {
+        if (up->window() == window->window()) {
+            return modal;
+        }
+    }
+    return window;
+}
+
+}  // namespace
+
 void WidgetAlertPresenter::present(const platform::AlertRequest& request) {
-    auto* window = qobject_cast<QWidget*>(request.sheetParent.data());
+    auto* window = sheetOnTop(qobject_cast<QWidget*>(request.sheetParent.data()));
     // The title bar of a box this narrow cuts a sentence ("Unable to al...
     // permissions"): it names the application, the box says the sentence whole.
     auto* box = new QMessageBox(request.critical ? QMessageBox::Critical : QMessageBox::Warning,

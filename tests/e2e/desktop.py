@@ -179,6 +179,24 @@ def find_all(root, name=None, role=None, prefix=None, showing=True):
     return found
 
 
+def window_of(node):
+    """The window (frame, dialog or alert) that holds NODE."""
+    while node is not None and node.getRoleName() not in ("frame", "dialog", "alert"):
+        node = node.parent
+    return node
+
+
+def has_keyboard(window):
+    """Whether a control inside WINDOW has the keyboard focus. A window can be
+    in the accessibility tree before it has the keyboard; a key sent in
+    between goes to the window before it."""
+    try:
+        return window is not None and any(node.getState().contains(pyatspi.STATE_FOCUSED)
+                                          for node in descendants(window))
+    except Exception:
+        return False
+
+
 def keep_evidence(test, desktop, grantwell, folder, prefix=""):
     """After a failed TEST: a screenshot of the desktop and the program's log."""
     outcome = getattr(test, "_outcome", None)

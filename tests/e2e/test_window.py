@@ -10,8 +10,8 @@ import time
 import unittest
 
 import pyatspi
-from desktop import (Desktop, Grantwell, centre, extents, find_all, is_checked, keep_evidence,
-                     wait_for)
+from desktop import (Desktop, Grantwell, centre, extents, find_all, has_keyboard, is_checked,
+                     keep_evidence, wait_for, window_of)
 
 PREFIX = os.environ["GRANTWELL_E2E_PREFIX"]
 PROGRAM = os.path.join(PREFIX, "bin", "grantwell")
@@ -139,10 +139,13 @@ class MouseTest(WindowTestCase):
         self.desktop.key("ctrl+a")
         self.desktop.type("nosuchperson")
         self.desktop.key("Return")
-        gw.find('There is no user account named "nosuchperson"', role="label")
+        alert = window_of(gw.find('There is no user account named "nosuchperson"', role="label"))
+        wait_for(lambda: has_keyboard(alert), what="the alert to have the keyboard")
         self.desktop.key("Return")  # the alert's OK
         wait_for(lambda: not find_all(gw.app, prefix="There is no user account", role="label"),
                  what="the alert closed")
+        wait_for(lambda: has_keyboard(gw.frame("Set the File Owner")),
+                 what="the sheet to have the keyboard again")
         self.desktop.key("Escape")
         wait_for(lambda: not gw.frame("Set the File Owner"), what="Escape to close the sheet")
 

@@ -1,5 +1,6 @@
 // The widget implementations of alerts and panels, offscreen.
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
@@ -50,6 +51,24 @@ class WidgetServicesTest : public QObject {
         // The sentence is whole in the box; the narrow title bar names the
         // application, where it would have been cut.
         QCOMPARE(box->windowTitle(), QApplication::applicationName());
+        box->accept();
+    }
+
+    void alertGoesOnTheSheetOpenOverTheWindow() {
+        // A refusal of what was typed into a sheet lands on that sheet, which
+        // it blocks; on the window beneath, the sheet would stay open to input.
+        QWidget window;
+        window.show();
+        QDialog sheet(&window);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.open();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &sheet);
+        gw::platform::AlertRequest request{u"Title"_s, u"Message"_s, true, false, &window};
+        gw::ui::WidgetAlertPresenter().present(request);
+        auto* box = sheet.findChild<QMessageBox*>();
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), box);
         box->accept();
     }
 
