@@ -10,7 +10,7 @@ GRANTWELL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools dosfstools libgl-dev
   libacl1-dev libplist-dev libssl-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme qt6-qpa-plugins
-  acl attr e2fsprogs util-linux pkexec polkitd dbus strace
+  acl attr libcap2-bin e2fsprogs util-linux pkexec polkitd dbus strace
   xvfb xauth libxml2-utils desktop-file-utils
   openbox dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool imagemagick x11-utils
 )
