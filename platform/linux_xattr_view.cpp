@@ -105,6 +105,20 @@ Status LinuxXattrView::remove(const Item& item, const std::string& name) {
     return {};
 }
 
+Result<std::optional<std::vector<char>>> readAttribute(const Item& item, const char* fullName) {
+    const std::string path = item.descriptorPath();
+    auto value = readSized([&](char* buf, size_t size) {
+        return item.ioFd() >= 0 ? ::fgetxattr(item.ioFd(), fullName, buf, size)
+                                : ::getxattr(path.c_str(), fullName, buf, size);
+    });
+    if (!value) {
+        if (value.error().code == ENODATA || value.error().code == ENOTSUP)
+            return std::optional<std::vector<char>>();
+        return value.error();
+    }
+    return std::optional<std::vector<char>>(std::move(*value));
+}
+
 namespace {
 
 // nftw's callback has no user pointer; the walk runs on one thread at a time.

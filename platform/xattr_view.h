@@ -33,6 +33,11 @@ class LinuxXattrView final : public XattrView {
     Status remove(const Item& item, const std::string& name) override;
 };
 
+// One attribute of any namespace, named in full ("security.capability",
+// "security.selinux"): the layers a user sees on an item but doesn't own.
+// No value where the item has none or its file system keeps none.
+Result<std::optional<std::vector<char>>> readAttribute(const Item& item, const char* fullName);
+
 // The quarantine record of files that came from the internet or a Mac.
 inline constexpr const char* kQuarantineAttribute = "com.apple.quarantine";
 

@@ -1,5 +1,7 @@
 #include "app/controller/manual_changes.h"
 
+#include <bit>
+
 #include <QCoreApplication>
 
 #include "app/controller/reset_controller.h"
@@ -43,9 +45,10 @@ void ManualChanges::manuallyTogglePermission(unsigned bit) {
     // looking at; every other bit, the special ones included, keeps what the
     // item has when the change runs.
     const auto& info = controller_.info();
-    const unsigned current = (bits(info.owner) << 6) | (bits(info.group) << 3) | bits(info.other);
+    const unsigned current =
+        (bits(info.owner) << 6) | (bits(info.group) << 3) | bits(info.other) | info.special.bits;
     const bool turningOn = (current & bit) == 0;
-    if (bit == 0 || (bit & ~0777U) != 0) {
+    if (!std::has_single_bit(bit) || (bit & ~07777U) != 0) {
         basalt::diagnosticAlert(
             QCoreApplication::translate("manual_changes", "Something went wrong"),
             QCoreApplication::translate("manual_changes",

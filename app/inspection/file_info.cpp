@@ -57,6 +57,10 @@ FileInfo::FileInfo(const std::optional<std::string>& location, InspectionPlatfor
             sizeKnown = true;
         }
         identity = attributes->identity;
+        special =
+            readSpecialLayers(attributes->posixPermissions.value_or(0),
+                              attributes->fileType == AttributeDictionary::FileType::Directory,
+                              attributes->securityAttributes);
         if (attributes->fileType == AttributeDictionary::FileType::Directory) {
             typeIsFolder = true;
         } else if (attributes->fileType == AttributeDictionary::FileType::SymbolicLink) {
@@ -126,14 +130,18 @@ void FileInfo::refresh(InspectionPlatform& platform) {
             group.name = *attributes->groupOwnerAccountName;
             changed = true;
         }
+        if (auto layers = readSpecialLayers(attributes->posixPermissions.value_or(0), typeIsFolder,
+                                            attributes->securityAttributes);
+            layers != special) {
+            special = std::move(layers);
+            changed = true;
+        }
         if (const auto mode = attributes->posixPermissions) {
-            unsigned stored = 0;
+            unsigned stored = special.bits;
             owner.addBits(stored, 6);
             group.addBits(stored, 3);
             other.addBits(stored, 0);
-            // Special bits never compose back, so an item carrying them reads
-            // as changed on every refresh; that only costs an icon lookup.
-            if (stored != *mode) {
+            if (stored != (*mode & 07777U)) {
                 owner.apply(*mode, 6);
                 group.apply(*mode, 3);
                 other.apply(*mode, 0);

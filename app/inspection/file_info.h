@@ -12,6 +12,7 @@
 #include "app/inspection/permissions_branch.h"
 #include "app/inspection/pretty_acl_item.h"
 #include "app/inspection/pretty_attribute.h"
+#include "app/inspection/special_layers.h"
 #include "platform/desktop/inspection_platform.h"
 
 namespace gw::inspection {
@@ -43,6 +44,7 @@ struct FileInfo {
     PermissionsBranch owner;
     PermissionsBranch group;
     PermissionsBranch other;
+    SpecialLayers special;
     bool ownedByMe = false;
     std::vector<PrettyACLItem> prettyACLS;
     FileACLStatus ACLStatus = FileACLStatus::unknown;

@@ -102,6 +102,17 @@ QString bits(const PermissionsBranch& branch) {
            (branch.execute ? u'x' : u'-');
 }
 
+QJsonArray specialBitNames(unsigned bits) {
+    QJsonArray names;
+    if (bits & inspection::kSetUserId)
+        names.append(u"setuid"_s);
+    if (bits & inspection::kSetGroupId)
+        names.append(u"setgid"_s);
+    if (bits & inspection::kSticky)
+        names.append(u"sticky"_s);
+    return names;
+}
+
 QString yesNo(bool value) {
     return value ? u"yes"_s : u"no"_s;
 }
@@ -170,6 +181,9 @@ QJsonObject reportJson(const FileInfo& info) {
     const auto optionalText = [](const std::optional<QString>& text) {
         return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
     };
+    QJsonObject labels;
+    for (const auto& [kind, label] : info.special.labels)
+        labels.insert(kind, label);
     return QJsonObject{
         {u"name"_s, info.name},
         {u"icon"_s, optionalText(info.icon)},
@@ -182,6 +196,9 @@ QJsonObject reportJson(const FileInfo& info) {
         {u"owner"_s, branchJson(info.owner)},
         {u"group"_s, branchJson(info.group)},
         {u"other"_s, branchJson(info.other)},
+        {u"specialBits"_s, specialBitNames(info.special.bits)},
+        {u"capabilities"_s, optionalText(info.special.capabilities)},
+        {u"securityLabels"_s, labels},
         {u"ownedByMe"_s, info.ownedByMe},
         {u"prettyACLS"_s, acls},
         {u"ACLStatus"_s, caseName(info.ACLStatus)},
@@ -217,6 +234,13 @@ std::string reportText(const FileInfo& info) {
                  (info.ownedByMe ? u" (you)"_s : QString());
     lines << u"  Group:       "_s + bits(info.group) + u"  "_s + visible(info.group.name);
     lines << u"  Others:      "_s + bits(info.other);
+    for (const auto& sentence : info.special.bitSentences)
+        lines << u"  Special:     "_s + sentence;
+    if (info.special.capabilities)
+        lines << u"  Capabilities: "_s + *info.special.capabilities + u"  "_s +
+                     info.special.capabilitySentence;
+    for (const auto& [kind, label] : info.special.labels)
+        lines << u"  Label:       "_s + visible(kind + u": "_s + label);
     lines << u"  Locked:      "_s + caseName(info.lockedUser) + u", system lock: "_s +
                  caseName(info.lockedSystem) + u", volume locked: "_s + yesNo(info.lockedVolume);
     lines << u"  Deletable:   "_s + yesNo(info.isDeletable);

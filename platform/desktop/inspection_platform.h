@@ -33,6 +33,10 @@ struct AttributeDictionary {
     // Attribute name to value; no value where it could not be read.
     using Xattrs = std::vector<std::pair<QString, std::optional<QByteArray>>>;
     std::optional<Xattrs> extendedAttributes;
+    // The security namespace, full name to value, where present:
+    // security.capability, security.selinux, security.SMACK64. A value that
+    // could not be read is there without one.
+    Xattrs securityAttributes;
 };
 
 // A location's resource values, as one request.

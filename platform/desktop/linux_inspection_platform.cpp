@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include "platform/file_capabilities.h"
 #include "platform/path_text.h"
 
 using namespace Qt::StringLiterals;
@@ -258,6 +259,19 @@ std::optional<AttributeDictionary> LinuxInspectionPlatform::attributes(const std
                                       : std::nullopt);
         }
         dictionary.extendedAttributes = std::move(values);
+    }
+    // Links carry none of these, and the path of one would name its target.
+    if (facts->kind != FileKind::SymbolicLink) {
+        for (const char* name : {kCapabilityAttribute, "security.selinux", "security.SMACK64"}) {
+            const auto value = readAttribute(*item, name);
+            if (value && !value->has_value())
+                continue;
+            dictionary.securityAttributes.emplace_back(
+                QString::fromLatin1(name),
+                value ? std::optional<QByteArray>(
+                            QByteArray((*value)->data(), static_cast<qsizetype>((*value)->size())))
+                      : std::nullopt);
+        }
     }
     return dictionary;
 }

@@ -522,6 +522,27 @@ class UndoTest(WindowTestCase):
                  what="nothing left to undo for the item")
 
 
+class SpecialLayersTest(WindowTestCase):
+
+    def test_special_bits_and_capabilities_are_seen_and_set(self):
+        path = self.item("pinger", mode=0o755)
+        if subprocess.run(["setcap", "cap_net_raw=ep", path]).returncode != 0:
+            self.skipTest("setcap is missing or this file system takes no capabilities")
+        gw = self.start(path)
+        gw.find(prefix="Capabilities: cap_net_raw=ep. This program gets the right to use raw "
+                "network sockets when it runs.", role="label")
+        gw.click(gw.find("Special", role="check box"))
+        # Before setuid is ticked on a program, the warning is on screen.
+        gw.find(prefix="Setuid or setgid on a program lets anyone", role="label")
+        gw.click(gw.find("Setuid", role="check box"))
+        wait_for(lambda: mode_of(path) == 0o4755, what="mode 4755 after the click")
+        gw.find(prefix="Runs with the owner's rights (setuid)", role="label")
+        wait_for(lambda: is_checked(gw.find("Setuid", role="check box")), what="Setuid ticked")
+        gw.click(gw.find("Group write", role="check box"))
+        wait_for(lambda: mode_of(path) == 0o4775, what="mode 4775 after the grid's click")
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: mode_of(path) == 0o4755, what="the group write taken back")
+
 
 class SystemItemTest(WindowTestCase):
 

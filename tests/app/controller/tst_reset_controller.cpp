@@ -251,7 +251,8 @@ class ResetControllerTest : public QObject {
         QTRY_VERIFY(controller->info().owner.write);
         QVERIFY(alerts_.requests().empty());
 
-        // A toggle flips its bit and nothing else: the special bits stay.
+        // A toggle flips its bit and nothing else: the special bits stay,
+        // and are flipped themselves only when asked.
         struct Case {
             mode_t start;
             unsigned bit;
@@ -259,10 +260,13 @@ class ResetControllerTest : public QObject {
         };
         for (const Case& row :
              {Case{04755, 2U << 3, 04775}, Case{02775, 2U << 3, 02755}, Case{01777, 2U, 01775},
-              Case{06755, 4U, 06751}, Case{04755, 4U, 04751}}) {
+              Case{06755, 4U, 06751}, Case{04755, 4U, 04751}, Case{04755, 04000, 0755},
+              Case{0755, 02000, 02755}, Case{06755, 02000, 04755}, Case{01777, 01000, 0777},
+              Case{0640, 01000, 01640}}) {
             ::chmod(path.c_str(), row.start);
             controller->reloadFile();
             QTRY_COMPARE(controller->info().group.write, (row.start & 020) != 0);
+            QTRY_COMPARE(controller->info().special.bits, row.start & 07000U);
             controller->manuallyTogglePermission(row.bit);
             QCOMPARE(gw::test::modeOf(path), row.expected);
         }

@@ -56,6 +56,10 @@ class FileInfoTest : public QObject {
     void refreshFollowsTheItem();
     void kindAndVerdictOfRealFiles_data();
     void kindAndVerdictOfRealFiles();
+    void specialBitsInWords_data();
+    void specialBitsInWords();
+    void capabilitiesOfARealProgram();
+    void layersNobodyCouldReadAreNeverGuessed();
 
   private:
     gw::platform::LinuxInspectionPlatform platform_;
@@ -341,6 +345,81 @@ void FileInfoTest::kindAndVerdictOfRealFiles() {
     // A file the user can read but whose size reads 0 still has a kind.
     const FileInfo status("/proc/self/status", platform_);
     QVERIFY(status.typeName != u"Empty document"_s);
+}
+
+void FileInfoTest::specialBitsInWords_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("sentences");
+    QTest::newRow("setuid program")
+        << false << 04755 << QStringList{u"Runs with the owner's rights (setuid)"_s};
+    QTest::newRow("setuid and setgid program")
+        << false << 06755
+        << QStringList{u"Runs with the owner's rights (setuid)"_s,
+                       u"Runs with the group's rights (setgid)"_s};
+    QTest::newRow("shared folder")
+        << true << 02775 << QStringList{u"New items inside get this folder's group (setgid)"_s};
+    QTest::newRow("sticky folder")
+        << true << 01777
+        << QStringList{u"Only an item's owner can delete or rename it here (sticky)"_s};
+    QTest::newRow("plain") << false << 0755 << QStringList{};
+}
+
+void FileInfoTest::specialBitsInWords() {
+    QFETCH(bool, folder);
+    QFETCH(int, mode);
+    QFETCH(QStringList, sentences);
+    Sandbox box;
+    const std::string path = folder ? box.folder("shared") : box.file("program", "#!/bin/sh\n");
+    QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+    FileInfo info(path, platform_);
+    QCOMPARE(info.special.bits, static_cast<unsigned>(mode) & 07000U);
+    QCOMPARE(info.special.bitSentences, sentences);
+    // Flipping a bit elsewhere is seen on the next look and keeps the
+    // special bits in the record.
+    QCOMPARE(::chmod(path.c_str(), static_cast<mode_t>(mode) ^ 0020), 0);
+    info.refresh(platform_);
+    QCOMPARE(info.group.write, (mode & 0020) == 0);
+    QCOMPARE(info.special.bits, static_cast<unsigned>(mode) & 07000U);
+}
+
+void FileInfoTest::capabilitiesOfARealProgram() {
+    if (geteuid() != 0 || ::access("/usr/sbin/setcap", X_OK) != 0)
+        QSKIP("setting file capabilities needs root and setcap");
+    Sandbox box;
+    const std::string program = box.file("pinger", "#!/bin/sh\n", 0755);
+    FileInfo info(program, platform_);
+    QVERIFY(!info.special.capabilities);
+    if (gw::test::runProcess({"setcap", "cap_net_raw,cap_net_bind_service=ep", program}).status !=
+        0)
+        QSKIP("this file system takes no capabilities");
+    // Given while the item is shown: the next look sees them.
+    info.refresh(platform_);
+    QCOMPARE(info.special.capabilities,
+             std::optional<QString>(u"cap_net_bind_service,cap_net_raw=ep"_s));
+    QCOMPARE(info.special.capabilitySentence,
+             u"This program gets the rights to listen on network ports below 1024 and use raw "
+             "network sockets when it runs."_s);
+    QCOMPARE(FileInfo(program, platform_).special, info.special);
+}
+
+void FileInfoTest::layersNobodyCouldReadAreNeverGuessed() {
+    using Xattrs = gw::platform::AttributeDictionary::Xattrs;
+    // A record the kernel would refuse is said to be unreadable, never read
+    // as rights; a label that is not printable text is not shown.
+    const auto layers =
+        readSpecialLayers(0755, false,
+                          Xattrs{{u"security.capability"_s, QByteArray("\x01\x00\x00\x02\x00", 5)},
+                                 {u"security.selinux"_s, QByteArray("\x1b[31mred\0", 9)},
+                                 {u"security.SMACK64"_s, QByteArray("User\0", 5)}});
+    QCOMPARE(layers.capabilities, std::optional<QString>(u"unreadable capabilities"_s));
+    QVERIFY(layers.capabilitySentence.contains(u"damaged"_s));
+    QCOMPARE(layers.labels.size(), size_t(1));
+    QCOMPARE(layers.labels[0].first, u"Smack"_s);
+    QCOMPARE(layers.labels[0].second, u"User"_s);
+    // Nothing read: nothing said.
+    const auto none = readSpecialLayers(0755, false, Xattrs{{u"security.capability"_s, {}}});
+    QCOMPARE(none.capabilities, std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(FileInfoTest)

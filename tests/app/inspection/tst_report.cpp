@@ -1,4 +1,7 @@
 // `grantwell --report` as a real process, headless.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +53,22 @@ void ReportTest::jsonCarriesTheFieldNames() {
     QVERIFY(record[u"criticalError"_s].isNull());
     QVERIFY(record[u"attributesModified"_s].toString().contains(
         QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{9}Z$"_s)));
+    QCOMPARE(record[u"specialBits"_s].toArray(), QJsonArray());
+    QVERIFY(record[u"capabilities"_s].isNull());
+    QCOMPARE(record[u"securityLabels"_s].toObject(), QJsonObject());
+
+    // A program with every layer: the special bits by name, the
+    // capabilities as getcap prints them.
+    const std::string program = box.file("pinger", "#!/bin/sh\n", 0755);
+    if (geteuid() == 0 && gw::test::runProcess({"setcap", "cap_net_raw=ep", program}).status == 0) {
+        QCOMPARE(::chmod(program.c_str(), 06755), 0);
+        const QJsonObject layered =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(report({"--report", "--json", program}).output))
+                .object();
+        QCOMPARE(layered[u"specialBits"_s].toArray(), (QJsonArray{u"setuid"_s, u"setgid"_s}));
+        QCOMPARE(layered[u"capabilities"_s].toString(), u"cap_net_raw=ep"_s);
+    }
 }
 
 void ReportTest::unreachablePathsSetTheStatus() {
