@@ -122,6 +122,12 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
             // The value is not skipped: it is examined next like any argument.
             settings.ownerName = args[i + 1];
             settings.ownerGiven = true;
+        } else if (arg == "-groupname") {
+            if (i + 1 >= args.size()) {
+                outcome.fatal = "Not enough arguments.";
+                break;
+            }
+            settings.groupName = args[++i];  // the option's own value, never a path
         } else if (arg == "-identity") {
             const auto identity =
                 i + 1 < args.size() ? gw::platform::parseIdentity(args[i + 1]) : std::nullopt;

@@ -216,6 +216,26 @@ ResetOutcome changeOwner(const Item& item, uid_t owner, const RunSettings& setti
     return ResetOutcome{0, "S'all good", special};
 }
 
+ResetOutcome changeGroup(const Item& item, gid_t group, const RunSettings& settings,
+                         const HelperServices& services, std::ostream& out) {
+    // As for the owner, the kernel drops set-id bits and capabilities on
+    // any chown: a change of nothing is not made.
+    if (item.group() == group) {
+        if (settings.verbose) {
+            out << "Group already " << printable(*settings.groupName) << '\n';
+        }
+        return ResetOutcome{0, "S'all good"};
+    }
+    const auto special = gw::platform::specialRights(item);
+    if (const auto changed = services.files.setGroup(item, group); changed.failed()) {
+        return failure("Permissions Error: " + changed.error().description);
+    }
+    if (settings.verbose) {
+        out << "Group set to " << printable(*settings.groupName) << '\n';
+    }
+    return ResetOutcome{0, "S'all good", special};
+}
+
 ResetOutcome changeMode(const Item& item, const RunSettings& settings,
                         const HelperServices& services, std::ostream& out) {
     if (!item.mode()) {

@@ -51,6 +51,10 @@ std::optional<uid_t> accountId(const std::string& name,
                                const gw::platform::HelperServices& services);
 ResetOutcome changeOwner(const gw::platform::Item& item, uid_t owner, const RunSettings& settings,
                          const gw::platform::HelperServices& services, std::ostream& out);
+// The "group" command: the owning group alone, as chgrp gives it; like the
+// owner, an item already in the group is left alone.
+ResetOutcome changeGroup(const gw::platform::Item& item, gid_t group, const RunSettings& settings,
+                         const gw::platform::HelperServices& services, std::ostream& out);
 // The "mode" command: the bits -set turns on and -clear turns off, on the
 // mode the item has when it is opened; every other bit, the special ones
 // included, stays.

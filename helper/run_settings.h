@@ -25,6 +25,7 @@ struct RunSettings {
     std::optional<std::string> snapshotName;  // "-snapshot NAME": record for "restore"
     std::string ownerName;                    // the login name until "-username" says otherwise
     bool ownerGiven = false;                  // "-username" was used
+    std::optional<std::string> groupName;     // "-groupname NAME": the "group" command's group
     std::vector<ItemRequest> pathList;
     bool preserveAttributes = false;
     bool preserveACLs = false;

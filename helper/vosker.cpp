@@ -234,6 +234,16 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         action = [&, uid = *owner](const gw::platform::Item& item) {
             return changeOwner(item, uid, settings, services, out);
         };
+    } else if (command == "group") {
+        if (!settings.groupName)
+            return exitWithError(out, "The group command needs -groupname NAME");
+        const auto group = services.accounts.groupNamed(*settings.groupName);
+        if (!group)
+            return exitWithError(
+                out, "There is no group named \"" + printable(*settings.groupName) + "\"");
+        action = [&, gid = *group](const gw::platform::Item& item) {
+            return changeGroup(item, gid, settings, services, out);
+        };
     } else if (command == "mode") {
         if ((settings.setBits | settings.clearBits) == 0)
             return exitWithError(out, "The mode command needs -set OCTAL or -clear OCTAL");

@@ -24,6 +24,9 @@ class Accounts {
     // Names for ids; an id without a name reads as its decimal number.
     virtual std::string userName(uid_t uid) = 0;
     virtual std::string groupName(gid_t gid) = 0;
+    // The group of that name, or of that decimal id where no group has the
+    // name (as chgrp takes it); none for anything else.
+    virtual std::optional<gid_t> groupNamed(const std::string& name) = 0;
 };
 
 class LinuxAccounts final : public Accounts {
@@ -34,6 +37,7 @@ class LinuxAccounts final : public Accounts {
     std::optional<Account> userNamed(const std::string& name) override;
     std::string userName(uid_t uid) override;
     std::string groupName(gid_t gid) override;
+    std::optional<gid_t> groupNamed(const std::string& name) override;
 
   private:
     std::optional<std::pair<std::string, std::optional<Account>>> lastLookup_;

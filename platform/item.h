@@ -72,16 +72,19 @@ class Item {
     const ItemIdentity& identity() const { return identity_; }
     nlink_t linkCount() const { return linkCount_; }
     void setFacts(ItemIdentity identity, nlink_t linkCount, bool mountRoot = false, uid_t owner = 0,
-                  std::optional<mode_t> mode = std::nullopt) {
+                  std::optional<mode_t> mode = std::nullopt,
+                  std::optional<gid_t> group = std::nullopt) {
         identity_ = identity;
         linkCount_ = linkCount;
         mountRoot_ = mountRoot;
         owner_ = owner;
         mode_ = mode;
+        group_ = group;
     }
-    // The owner and the mode bits (07777) when the item was opened; no mode
-    // for an item made without one (a test's).
+    // The owner, group and mode bits (07777) when the item was opened; no
+    // mode or group for an item made without one (a test's).
     uid_t owner() const { return owner_; }
+    std::optional<gid_t> group() const { return group_; }
     std::optional<mode_t> mode() const { return mode_; }
     // Another file system (or a bind mount) is mounted here.
     bool isMountRoot() const { return mountRoot_; }
@@ -103,6 +106,7 @@ class Item {
     bool mountRoot_ = false;
     uid_t owner_ = 0;
     std::optional<mode_t> mode_;
+    std::optional<gid_t> group_;
 };
 
 // Finding and opening items, and changing their ownership and mode.
@@ -119,6 +123,8 @@ class ItemFiles {
     virtual Status setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) = 0;
     // The owner alone, as chown NAME does; the group stays.
     virtual Status setOwner(const Item& item, uid_t uid) = 0;
+    // The group alone, as chgrp does; the owner stays.
+    virtual Status setGroup(const Item& item, gid_t gid) = 0;
     // The mode bits (07777) alone, as chmod does; a link has none to set.
     virtual Status setMode(const Item& item, mode_t mode) = 0;
 
@@ -157,6 +163,7 @@ class LinuxItemFiles final : public ItemFiles {
     Result<Item> openParent(const Item& folder, const ItemIdentity& expected) override;
     Status setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) override;
     Status setOwner(const Item& item, uid_t uid) override;
+    Status setGroup(const Item& item, gid_t gid) override;
     Status setMode(const Item& item, mode_t mode) override;
 
   private:

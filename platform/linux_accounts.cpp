@@ -75,4 +75,26 @@ std::string LinuxAccounts::groupName(gid_t gid) {
     return ok ? name : std::to_string(gid);
 }
 
+std::optional<gid_t> LinuxAccounts::groupNamed(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    group gr{};
+    std::optional<gid_t> found;
+    const bool ok = lookup(gr, [&](group* rec, char* buf, size_t len, group** out) {
+        const int rc = ::getgrnam_r(name.c_str(), rec, buf, len, out);
+        if (rc == 0 && *out)
+            found = rec->gr_gid;
+        return rc;
+    });
+    if (ok && found)
+        return found;
+    // An id: digits only, within gid_t, and never the "no group" value -1.
+    if (name.size() > 10 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long long id = std::stoull(name);
+    if (id >= static_cast<unsigned long long>(static_cast<gid_t>(-1)))
+        return std::nullopt;
+    return static_cast<gid_t>(id);
+}
+
 }  // namespace gw::platform

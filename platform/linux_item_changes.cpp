@@ -1,6 +1,5 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 
@@ -12,26 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "accounts.h"
 #include "item_changes.h"
 #include "item_state.h"
 
 namespace gw::platform {
 
 namespace {
-
-// A group by name, or a decimal id as chgrp also takes it.
-std::optional<gid_t> groupId(const std::string& name) {
-    if (name.empty())
-        return std::nullopt;
-    std::vector<char> buffer(16384);
-    struct group entry {};
-    struct group* found = nullptr;
-    if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return found->gr_gid;
-    if (name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9)
-        return std::nullopt;
-    return static_cast<gid_t>(std::stoul(name));
-}
 
 // An access list freed however its user leaves.
 struct Acl {
@@ -183,7 +169,7 @@ Status LinuxItemChanges::setPermissions(const std::string& path, mode_t mode) {
 }
 
 Status LinuxItemChanges::setGroup(const std::string& path, const std::string& group) {
-    const auto gid = groupId(group);
+    const auto gid = LinuxAccounts().groupNamed(group);
     if (!gid) {
         return SysError::withText("There is no group named \"" + group + "\"", EINVAL);
     }
@@ -191,19 +177,7 @@ Status LinuxItemChanges::setGroup(const std::string& path, const std::string& gr
     if (!item) {
         return item.error();
     }
-    if (::fchownat(item->fd(), "", static_cast<uid_t>(-1), *gid,
-                   AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
-        return SysError::fromErrno(errno);
-    }
-    struct stat st {};
-    if (::fstatat(item->fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
-        return SysError::fromErrno(errno);
-    }
-    if (st.st_gid != *gid) {
-        return SysError::withText("The change did not hold: the item still belongs to group " +
-                                  std::to_string(st.st_gid));
-    }
-    return {};
+    return files_.setGroup(*item, *gid);
 }
 
 Result<std::string> LinuxItemChanges::aclText(const std::string& path, bool defaultAcl) {

@@ -267,7 +267,7 @@ Result<Item> itemFrom(std::string path, UniqueFd fd) {
     const bool mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     item.setFacts(ItemIdentity{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino},
-                  stx.stx_nlink, mountRoot, stx.stx_uid, stx.stx_mode & 07777);
+                  stx.stx_nlink, mountRoot, stx.stx_uid, stx.stx_mode & 07777, stx.stx_gid);
     return item;
 }
 
@@ -419,6 +419,23 @@ Status LinuxItemFiles::setOwner(const Item& item, uid_t uid) {
         return SysError::fromErrno(errno);
     }
     return changeHeld(item, uid, std::nullopt);
+}
+
+Status LinuxItemFiles::setGroup(const Item& item, gid_t gid) {
+    if (::fchownat(item.fd(), "", static_cast<uid_t>(-1), gid,
+                   AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+        return SysError::fromErrno(errno);
+    }
+    struct stat st {};
+    if (::fstatat(item.fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+        return SysError::fromErrno(errno);
+    }
+    if (st.st_gid != gid) {
+        return SysError::withText(
+            "The change did not hold: the item still belongs to group " + std::to_string(st.st_gid),
+            0);
+    }
+    return {};
 }
 
 Status LinuxItemFiles::setMode(const Item& item, mode_t mode) {

@@ -276,6 +276,7 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
             return std::vector<std::string>{"mode", "-set", octal(setBits).toStdString(), "-clear",
                                             octal(clearBits).toStdString()};
         case Kind::group:
+            return std::vector<std::string>{"group", "-groupname", groupName};
         case Kind::accessList:
             return std::nullopt;
         case Kind::owner:

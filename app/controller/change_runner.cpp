@@ -64,9 +64,14 @@ ChangeRoute ChangeRunner::routeFor(const Change& change) {
                     .administratorAction = "com.ambrel.grantwell.mode",
                     .prompt = kModePrompt};
         case Kind::group:
+            // The owner may give it to a group the owner is in; any other
+            // group is the administrator's to give.
+            return {.ownRights = true,
+                    .inWindow = true,
+                    .administratorAction = "com.ambrel.grantwell.group",
+                    .prompt = kGroupPrompt};
         case Kind::accessList:
-            // The owner may (a group the owner is in, for the group); nobody
-            // is asked for more.
+            // The owner may; nobody is asked for more.
             return {.ownRights = true, .inWindow = true};
         case Kind::lock:
             // Only root may change the lock on Linux, but root may be the

@@ -102,6 +102,8 @@ class ChangeRunner : public QObject {
         "Please Authorize Grantwell as it currently doesn't have permission to reset these "
         "permissions.";
     static constexpr auto kOwnerPrompt = "Please Authorize changing of the file owner";
+    static constexpr auto kGroupPrompt =
+        "Please Authorize Grantwell to give this item to another group";
     static constexpr auto kLockPrompt = "Please Authorize Grantwell to lock or unlock this item";
     static constexpr auto kModePrompt =
         "Please Authorize Grantwell to change the permissions of this item";

@@ -108,6 +108,17 @@ void VoskerCliTest::argumentErrors_data() {
     QTest::newRow("owner of an unknown account")
         << QStringList{u"owner"_s, u"-username"_s, u"no-such-account-here"_s, u"%F"_s}
         << u"error: There is no user account named \"no-such-account-here\"\n"_s << 1;
+    QTest::newRow("group without a name")
+        << QStringList{u"group"_s, u"%F"_s} << u"error: The group command needs -groupname NAME\n"_s
+        << 1;
+    QTest::newRow("group without a value") << QStringList{u"group"_s, u"%F"_s, u"-groupname"_s}
+                                           << u"error: Not enough arguments.\n"_s << 1;
+    QTest::newRow("group unknown, a path for a name")
+        << QStringList{u"group"_s, u"-groupname"_s, u"/no-such-group"_s, u"%F"_s}
+        << u"error: There is no group named \"/no-such-group\"\n"_s << 1;
+    QTest::newRow("group of another inode")
+        << QStringList{u"group"_s, u"-groupname"_s, u"0"_s, u"-identity"_s, u"1:1"_s, u"%F"_s}
+        << u"error: The item changed since it was checked\n"_s << 1;
     QTest::newRow("identity not DEVICE:INODE")
         << QStringList{u"reset"_s, u"-identity"_s, u"12"_s, u"%F"_s}
         << u"error: The identity \"12\" is not DEVICE:INODE\n"_s << 1;

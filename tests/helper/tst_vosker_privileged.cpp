@@ -111,6 +111,7 @@ void addCommandRows() {
     QTest::addColumn<QStringList>("command");
     QTest::newRow("reset") << QStringList{u"reset"_s, u"-username"_s, u"nobody"_s};
     QTest::newRow("owner") << QStringList{u"owner"_s, u"-username"_s, u"nobody"_s};
+    QTest::newRow("group") << QStringList{u"group"_s, u"-groupname"_s, u"nogroup"_s};
     QTest::newRow("lock") << QStringList{u"lock"_s};
     QTest::newRow("mode") << QStringList{u"mode"_s, u"-set"_s, u"4020"_s, u"-clear"_s, u"400"_s};
 }
@@ -490,7 +491,18 @@ void VoskerPrivilegedTest::theOwnerItHasChangesNothing() {
         QCOMPARE(result.status, 0);
         QCOMPARE(result.output, std::string());
         QCOMPARE(gw::test::modeOf(tool), 06755U);
+        const ProcessResult group = vosker({"group", "-groupname", account, tool});
+        QCOMPARE(group.status, 0);
+        QCOMPARE(group.output, std::string());
+        QCOMPARE(gw::test::modeOf(tool), 06755U);
     }
+    // A real change of group is made, and read back.
+    const ProcessResult given = vosker({"group", "-v", "-groupname", "nogroup", tool});
+    QCOMPARE(given.status, 0);
+    QVERIFY2(given.output.find("Group set to nogroup") != std::string::npos, given.output.c_str());
+    struct stat st {};
+    QCOMPARE(::lstat(tool.c_str(), &st), 0);
+    QCOMPARE(st.st_gid, kNobody);
 }
 
 namespace {

@@ -20,6 +20,13 @@ std::optional<platform::Account> ScriptedHelper::userNamed(const std::string& na
     return std::nullopt;
 }
 
+std::optional<gid_t> ScriptedHelper::groupNamed(const std::string& name) {
+    if (name == "staff") {
+        return 20;
+    }
+    return std::nullopt;
+}
+
 Result<bool> ScriptedHelper::checkReachable(const std::string& path) {
     if (!find(path)) {
         return SysError::fromErrno(ENOENT);
@@ -43,6 +50,11 @@ Result<platform::Item> ScriptedHelper::open(const std::string& path) {
 
 Status ScriptedHelper::setOwner(const platform::Item& item, uid_t uid) {
     calls.push_back("owner " + item.path() + " " + std::to_string(uid));
+    return {};
+}
+
+Status ScriptedHelper::setGroup(const platform::Item& item, gid_t gid) {
+    calls.push_back("group " + item.path() + " " + std::to_string(gid));
     return {};
 }
 

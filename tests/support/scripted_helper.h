@@ -45,6 +45,7 @@ class ScriptedHelper final : public platform::Accounts,
     std::optional<platform::Account> userNamed(const std::string& name) override;
     std::string userName(uid_t uid) override { return std::to_string(uid); }
     std::string groupName(gid_t gid) override { return std::to_string(gid); }
+    std::optional<gid_t> groupNamed(const std::string& name) override;
 
     platform::Result<bool> checkReachable(const std::string& path) override;
     platform::Result<bool> isVolumeRoot(const std::string& path) override;
@@ -52,6 +53,7 @@ class ScriptedHelper final : public platform::Accounts,
     platform::Status setOwnerGroupMode(const platform::Item& item, uid_t uid, gid_t gid,
                                        mode_t mode) override;
     platform::Status setOwner(const platform::Item& item, uid_t uid) override;
+    platform::Status setGroup(const platform::Item& item, gid_t gid) override;
     platform::Status setMode(const platform::Item& item, mode_t mode) override;
 
     platform::Result<platform::KernelLocks> read(const platform::Item& item) override;

@@ -133,11 +133,22 @@ std::vector<Row> rows() {
          .result = Result::failed,
          .reason = u"The change did not hold: it is still 644"_s},
         {.name = "group, own rights", .change = group, .undo = backToGroup},
-        {.name = "group, refused: nobody to ask",
+        {.name = "group not the user's: the prompt",
          .change = group,
          .refusal = EPERM,
+         .prompt = Elevation::succeeded,
+         .undo = backToGroup},
+        {.name = "group, prompt dismissed",
+         .change = group,
+         .refusal = EPERM,
+         .prompt = Elevation::cancelled,
+         .result = Result::dismissed,
+         .reason = u"Cancelled by customer"_s},
+        {.name = "group, other refusal: no prompt",
+         .change = group,
+         .refusal = EROFS,
          .result = Result::failed,
-         .reason = eperm},
+         .reason = QString::fromLocal8Bit(::strerror(EROFS))},
         {.name = "access list, own rights", .change = acl, .undo = backToAcl},
         {.name = "access list, did not hold",
          .change = acl,
@@ -336,9 +347,14 @@ class ChangeRunnerTest : public QObject {
             const auto& line = system.prompts.front();
             QVERIFY(std::find(line.begin(), line.end(), kSnapshot) != line.end());
         }
-        // Behind the prompt a mode is Vosker's own command, bits on and off.
-        if (expected.prompt && expected.change.kind == Change::Kind::mode) {
-            const std::vector<std::string> words{"mode", "-set", "644", "-clear", "7133"};
+        // Behind the prompt a mode is Vosker's own command, bits on and
+        // off, and a group its group command.
+        if (expected.prompt && (expected.change.kind == Change::Kind::mode ||
+                                expected.change.kind == Change::Kind::group)) {
+            const std::vector<std::string> words =
+                expected.change.kind == Change::Kind::mode
+                    ? std::vector<std::string>{"mode", "-set", "644", "-clear", "7133"}
+                    : std::vector<std::string>{"group", "-groupname", "staff"};
             const auto& line = system.prompts.front();
             QVERIFY(std::search(line.begin(), line.end(), words.begin(), words.end()) !=
                     line.end());
