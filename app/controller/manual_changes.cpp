@@ -93,6 +93,42 @@ void ManualChanges::toggleLock() {
         });
 }
 
+void ManualChanges::changeGroup(const QString& name) {
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to change the group");
+    const auto& info = controller_.info();
+    if (!info.url || refusedOnThisDisk(title) || refusedAsTheSystems(title)) {
+        return;
+    }
+    const QString group = name.trimmed();
+    // The kernel strips set-id bits and capabilities on any chown: a change
+    // to the group the item has is not made.
+    if (group.isEmpty() || group == info.group.name) {
+        return;
+    }
+    controller_.runChange(Change::group(*info.url, info.identity, group.toStdString()),
+                          [this, title](const ChangeOutcome& outcome) {
+                              if (outcome.result == ChangeOutcome::Result::done)
+                                  controller_.scheduleRefresh();
+                              else if (outcome.result != ChangeOutcome::Result::dismissed)
+                                  controller_.showAlert(title, outcome.reason);
+                          });
+}
+
+QStringList ManualChanges::ownGroups() const {
+    QStringList names;
+    if (!services_.access) {
+        return names;
+    }
+    for (const gid_t gid : services_.access->caller().groups) {
+        const QString name = QString::fromStdString(services_.access->groupName(gid));
+        if (!names.contains(name))
+            names << name;
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 void ManualChanges::getOriginalFile() {
     if (!controller_.info().typeIsResolvable || !controller_.info().url) {
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "app/controller/controller_services.h"
 
@@ -19,6 +20,12 @@ class ManualChanges {
     void manuallyTogglePermission(unsigned bit);
     void toggleLock();
     void getOriginalFile();
+    // Gives the item to the group NAME: with the user's own rights where
+    // the user owns it and is in the group (as chgrp), else behind the prompt.
+    void changeGroup(const QString& name);
+    // The groups the user is in, by name, sorted: those a group change
+    // needs no password for.
+    QStringList ownGroups() const;
 
   private:
     // On a disk that stores no permissions nothing is tried: the user is told why.

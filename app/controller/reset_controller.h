@@ -141,6 +141,8 @@ class ResetController : public QObject {
     void toggleLock();
     static constexpr auto kLockPrompt = ChangeRunner::kLockPrompt;
     void getOriginalFile();
+    // The group change and the list of the user's own groups.
+    ManualChanges& manualChanges() { return *manualChanges_; }
     // Any change to the item shown, on the one road every change takes; `done`
     // hears how it ended. False (and `done` is not called) while another
     // change runs.

@@ -4,9 +4,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "app/controller/manual_changes.h"
 #include "app/controller/owner_change_sheet.h"
 #include "app/controller/reset_controller.h"
 #include "app/ui/rounded_panel.h"
@@ -94,12 +98,30 @@ PermissionsView::PermissionsView(controller::ResetController& controller,
     connect(owner_, &QToolButton::clicked, this, [this]() { ownerSheet_.open(); });
     grid->addWidget(owner_, 1, 0);
 
-    groupName_ = textLabel(QString(), 13);
-    groupName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    groupName_->setToolTip(
-        QCoreApplication::translate("permissions_view", "The group that can access this file"));
-    groupName_->setContentsMargins(22, 0, 0, 0);
-    grid->addWidget(groupName_, 2, 0);
+    // The group's name is a button too: the user's own groups need no
+    // password, any other group is the administrator's to give.
+    auto* groupCell = new QVBoxLayout;
+    groupCell->setContentsMargins(22, 0, 0, 0);
+    groupCell->setSpacing(0);
+    group_ = new QToolButton(this);
+    group_->setAutoRaise(true);
+    group_->setCursor(Qt::PointingHandCursor);
+    group_->setPopupMode(QToolButton::InstantPopup);
+    group_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont groupFont = group_->font();
+    groupFont.setPointSizeF(13);
+    group_->setFont(groupFont);
+    group_->setStyleSheet(
+        u"QToolButton { padding: 0px; text-align: left; }"
+        u"QToolButton::menu-indicator { image: none; }"_s);
+    auto* groups = new QMenu(group_);
+    connect(groups, &QMenu::aboutToShow, this, [this, groups]() { fillGroupMenu(groups); });
+    group_->setMenu(groups);
+    groupCell->addWidget(group_);
+    maskNote_ = textLabel(QCoreApplication::translate("permissions_view", "ACL mask"), 10,
+                          QFont::Normal, colors::secondary(), this);
+    groupCell->addWidget(maskNote_);
+    grid->addLayout(groupCell, 2, 0);
     auto* others = textLabel(u"others"_s, 13);
     others->setToolTip(
         u"For those that do not own the file or belong to the same permission group."_s);
@@ -178,24 +200,20 @@ void PermissionsView::refresh() {
                   info.typeName
             : QCoreApplication::translate("permissions_view", "The owner of the file"));
     // With an access ACL the group bits are its mask, not the group's rights.
-    if (inspection::hasAccessMask(info.prettyACLS)) {
-        groupName_->setTextFormat(Qt::RichText);
-        groupName_->setText(info.group.name.toHtmlEscaped() + u"<br><small>"_s +
-                            QCoreApplication::translate("permissions_view", "ACL mask") +
-                            u"</small>"_s);
-        groupName_->setAccessibleName(
-            info.group.name + QCoreApplication::translate("permissions_view", ", ACL mask"));
-        groupName_->setToolTip(QCoreApplication::translate(
-            "permissions_view",
-            "An access list is set: this row is its mask, the most any named user or group "
-            "gets. The group's own rights are in the list below."));
-    } else {
-        groupName_->setTextFormat(Qt::PlainText);
-        groupName_->setText(info.group.name);
-        groupName_->setAccessibleName(info.group.name);
-        groupName_->setToolTip(
-            QCoreApplication::translate("permissions_view", "The group that can access this file"));
-    }
+    const bool masked = inspection::hasAccessMask(info.prettyACLS);
+    group_->setText(info.group.name);
+    maskNote_->setVisible(masked);
+    group_->setAccessibleName(
+        QCoreApplication::translate("permissions_view", "Group ") + info.group.name +
+        (masked ? QCoreApplication::translate("permissions_view", ", ACL mask") : QString()));
+    group_->setToolTip(
+        masked ? QCoreApplication::translate(
+                     "permissions_view",
+                     "An access list is set: this row is its mask, the most any named user or "
+                     "group gets. The group's own rights are in the list below.")
+               : QCoreApplication::translate("permissions_view",
+                                             "The group that can access this file. Click to "
+                                             "give it to another group."));
     const inspection::PermissionsBranch* branches[3] = {&info.owner, &info.group, &info.other};
     for (int row = 0; row < 3; ++row) {
         showRight(cells_[row][0], info.permissionsKnown, branches[row]->read, false);
@@ -220,6 +238,7 @@ void PermissionsView::refresh() {
     const auto& systemReason = controller_.systemItemReason();
     lock_->setEnabled(stored && !systemReason);
     owner_->setEnabled(stored && !systemReason);
+    group_->setEnabled(stored && !systemReason && info.url.has_value());
     const auto& explanation = controller_.accessExplanation();
     // And what a reset or a new owner would take from a program, said first.
     const auto& special = controller_.specialRightsWarning();
@@ -230,6 +249,35 @@ void PermissionsView::refresh() {
                         : onlyBy       ? *onlyBy
                                        : QString());
     notStored_->setVisible(!stored || systemReason || special || onlyBy);
+}
+
+void PermissionsView::fillGroupMenu(QMenu* menu) {
+    menu->clear();
+    const QString current = controller_.info().group.name;
+    auto& changes = controller_.manualChanges();
+    for (const QString& name : changes.ownGroups()) {
+        QAction* action = menu->addAction(name);
+        action->setCheckable(true);
+        action->setChecked(name == current);
+        connect(action, &QAction::triggered, this,
+                [&changes, name]() { changes.changeGroup(name); });
+    }
+    menu->addSeparator();
+    QAction* other =
+        menu->addAction(QCoreApplication::translate("permissions_view", "Other Group..."));
+    connect(other, &QAction::triggered, this, [this, &changes]() {
+        auto* ask = new QInputDialog(window());
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->setWindowTitle(QCoreApplication::translate("permissions_view", "Set the Group"));
+        ask->setLabelText(QCoreApplication::translate(
+            "permissions_view",
+            "Give the item to the group (a group you're not in needs an administrator):"));
+        ask->setTextValue(controller_.info().group.name);
+        ask->setWindowModality(Qt::WindowModal);
+        connect(ask, &QInputDialog::textValueSelected, this,
+                [&changes](const QString& name) { changes.changeGroup(name); });
+        ask->open();
+    });
 }
 
 }  // namespace gw::ui

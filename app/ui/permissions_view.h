@@ -4,6 +4,7 @@
 
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace gw::controller {
@@ -30,11 +31,13 @@ class PermissionsView : public QWidget {
 
   private:
     void refresh();
+    void fillGroupMenu(QMenu* menu);
 
     controller::ResetController& controller_;
     controller::OwnerChangeSheet& ownerSheet_;
     QToolButton* owner_;
-    QLabel* groupName_;
+    QToolButton* group_;
+    QLabel* maskNote_;
     StatusCheckBox* cells_[3][3];
     StatusCheckBox* deletable_;
     StatusCheckBox* lock_;

@@ -7,6 +7,7 @@ person sees, not what root sees. run_e2e.sh starts this module as the account
 and makes, as root, the items only root can make (a folder closed to the
 account, an item it doesn't own); their place is in GRANTWELL_E2E_FIXTURES.
 """
+import grp
 import os
 import time
 import unittest
@@ -103,6 +104,24 @@ class OrdinaryAccountTest(unittest.TestCase):
                           if is_enabled(n)], what="Edit > Undo Reset offered again")
         self.desktop_key("ctrl+z")
         wait_for(lambda: os.stat(own).st_mode & 0o777 == 0o666, what="the mode it had")
+
+    def test_a_group_of_ones_own_needs_no_password(self):
+        own = os.path.join(DESKTOP.home, "shared.txt")
+        with open(own, "w") as f:
+            f.write("for the team\n")
+        team = next(gid for gid in os.getgroups() if gid != os.getgid())
+        names = sorted({grp.getgrgid(gid).gr_name for gid in os.getgroups() + [os.getgid()]},
+                       key=str.lower)
+        gw = self.start(own)
+        windows = len(gw.x_windows())
+        gw.click(gw.find(role="push button", prefix="Group "))
+        # Popups stay out of the accessibility tree: the menu is the new X
+        # window, the user's groups in it sorted, and the keyboard walks it.
+        wait_for(lambda: len(gw.x_windows()) > windows, what="the menu of the user's groups")
+        DESKTOP.key(*["Down"] * (names.index(grp.getgrgid(team).gr_name) + 1), "Return")
+        wait_for(lambda: os.stat(own).st_gid == team, what="the file given to the team's group")
+        gw.find(role="push button", name="Group " + grp.getgrgid(team).gr_name)
+        self.assertFalse(find_all(gw.app, prefix="No administrator prompt"))
 
     def desktop_key(self, key):
         DESKTOP.key(key)

@@ -41,7 +41,8 @@ as_an_ordinary_account() {
   echo "root's" >"$fixtures/roots.txt"      # not the account's
   chmod 644 "$fixtures/roots.txt"
   local status=0
-  setpriv --reuid="$account" --regid="$(id -g "$account")" --clear-groups \
+  # One group of its own besides its primary one, as a member of a team has.
+  setpriv --reuid="$account" --regid="$(id -g "$account")" --groups="$(getent group users | cut -d: -f3)" \
     env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME=/nonexistent \
     GRANTWELL_E2E_FIXTURES="$fixtures" GRANTWELL_E2E_ARTIFACTS="$artifacts" \
     "${python[@]}" ordinary_account || status=$?

@@ -329,11 +329,13 @@ void InspectionRulesTest::refreshRules() {
     info.refresh(platform);
     QCOMPARE(platform.iconFetches, 1);
 
-    // A special bit never composes back: every refresh sees a change.
+    // A special bit is a change once, and is kept in the record: the next
+    // look sees nothing new.
     attributes.posixPermissions = 04644;
     info.refresh(platform);
     info.refresh(platform);
-    QCOMPARE(platform.iconFetches, 3);
+    QCOMPARE(platform.iconFetches, 2);
+    QCOMPARE(info.special.bits, 04000U);
 
     // The volume became read-only: the refresh never touches those facts.
     platform.resources->volumeIsReadOnly = true;
