@@ -17,13 +17,14 @@ namespace {
 
 int usage() {
     std::cerr << "usage: grantwell [PATH]\n"
-                 "       grantwell --report [--json] [--as USER] PATH...\n";
+                 "       grantwell --report [--json] [--as USER] [--umask OCTAL] PATH...\n";
     return 2;
 }
 
 int report(int argc, char** argv, const std::vector<std::string>& args) {
     bool json = false;
     std::optional<std::string> as;
+    std::optional<unsigned> umask;
     std::vector<std::string> paths;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--json" && paths.empty()) {
@@ -32,6 +33,11 @@ int report(int argc, char** argv, const std::vector<std::string>& args) {
             if (++i == args.size())
                 return usage();
             as = args[i];
+        } else if (args[i] == "--umask" && paths.empty()) {
+            if (++i == args.size() || args[i].empty() || args[i].size() > 4 ||
+                args[i].find_first_not_of("01234567") != std::string::npos)
+                return usage();
+            umask = static_cast<unsigned>(std::stoul(args[i], nullptr, 8)) & 0777u;
         } else {
             paths.push_back(args[i]);
         }
@@ -44,7 +50,7 @@ int report(int argc, char** argv, const std::vector<std::string>& args) {
     basalt::setDiagnosticsStream(std::cerr);
     gw::platform::LinuxInspectionPlatform platform;
     gw::platform::LinuxAccessFacts facts;
-    gw::shell::ReportAccount why{facts, facts.caller(), true};
+    gw::shell::ReportAccount why{facts, facts.caller(), true, umask};
     if (as) {
         const auto account = facts.account(*as);
         if (!account) {

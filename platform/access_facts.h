@@ -43,6 +43,9 @@ struct StepFacts {
     bool mountRoot = false;
     // The stored access ACL; none when the item has only its mode.
     std::optional<std::vector<AclEntryFacts>> acl;
+    // A folder's default ACL, what items made inside it start from; none
+    // when it has none (or it could not be read).
+    std::optional<std::vector<AclEntryFacts>> defaultAcl;
     std::optional<MountFacts> mount;
 };
 
@@ -86,7 +89,17 @@ class AccessFacts {
     // fs.protected_symlinks: in a sticky folder everyone may write to, a
     // link is followed only for its owner or when the folder's owner owns it.
     virtual bool protectedSymlinks() = 0;
+    // The umask the account's programs start with: the running process's
+    // own for its caller, else what a login gives the account (login.defs'
+    // UMASK, with the group's bits made the owner's for a user whose
+    // primary group is its own, as pam_umask's usergroups does).
+    virtual unsigned sessionUmask(const AccountFacts& account) = 0;
 };
+
+// The login settings' umask for an account: UMASK and USERGROUPS_ENAB as
+// login.defs writes them (022 and yes where absent), the group's name given.
+unsigned loginUmask(const std::string& loginDefs, const AccountFacts& account,
+                    const std::string& primaryGroupName);
 
 // Parses /proc/self/mountinfo text into mount id and facts.
 struct MountEntry {
@@ -105,6 +118,7 @@ class LinuxAccessFacts final : public AccessFacts {
     std::string groupName(gid_t gid) override;
     std::vector<std::string> securityModules() override;
     bool protectedSymlinks() override;
+    unsigned sessionUmask(const AccountFacts& account) override;
 
   private:
     void refreshMounts();

@@ -150,9 +150,10 @@ ssize_t getAttributeAt(int dir, const std::string& name, const char* attribute, 
     return ::lgetxattr(path.c_str(), attribute, buffer, size);
 }
 
-std::optional<std::vector<AclEntryFacts>> readAccessAcl(int dir, const std::string& name) {
+std::optional<std::vector<AclEntryFacts>> readAcl(int dir, const std::string& name,
+                                                  const char* attribute) {
     unsigned char buffer[4 + 8 * 64];
-    ssize_t size = getAttributeAt(dir, name, "system.posix_acl_access", buffer, sizeof buffer);
+    ssize_t size = getAttributeAt(dir, name, attribute, buffer, sizeof buffer);
     if (size >= 0) {
         return decodeAcl(buffer, static_cast<size_t>(size));
     }
@@ -161,11 +162,11 @@ std::optional<std::vector<AclEntryFacts>> readAccessAcl(int dir, const std::stri
     }
     // A long list: ask its size, then read it whole.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        size = getAttributeAt(dir, name, "system.posix_acl_access", nullptr, 0);
+        size = getAttributeAt(dir, name, attribute, nullptr, 0);
         if (size <= 0)
             return std::nullopt;
         std::vector<unsigned char> large(static_cast<size_t>(size));
-        size = getAttributeAt(dir, name, "system.posix_acl_access", large.data(), large.size());
+        size = getAttributeAt(dir, name, attribute, large.data(), large.size());
         if (size >= 0)
             return decodeAcl(large.data(), static_cast<size_t>(size));
         if (errno != ERANGE)
@@ -288,7 +289,10 @@ std::vector<PathStep> LinuxAccessFacts::walk(const std::string& path, bool follo
         facts.appendOnly = has(STATX_ATTR_APPEND);
         facts.mountRoot = has(STATX_ATTR_MOUNT_ROOT);
         if (facts.kind != FileKind::SymbolicLink) {
-            facts.acl = readAccessAcl(dir, name);
+            facts.acl = readAcl(dir, name, "system.posix_acl_access");
+        }
+        if (facts.kind == FileKind::Directory) {
+            facts.defaultAcl = readAcl(dir, name, "system.posix_acl_default");
         }
         if (stx.stx_mask & STATX_MNT_ID) {
             if (const MountFacts* mount = mountFor(static_cast<unsigned>(stx.stx_mnt_id)))
@@ -477,6 +481,47 @@ std::string LinuxAccessFacts::groupName(gid_t gid) {
 std::vector<std::string> LinuxAccessFacts::securityModules() {
     refreshSettings();
     return modules_;
+}
+
+unsigned loginUmask(const std::string& loginDefs, const AccountFacts& account,
+                    const std::string& primaryGroupName) {
+    unsigned umask = 022;
+    bool userGroups = true;
+    std::istringstream lines(loginDefs);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        std::string value;
+        if (!(words >> key >> value) || key.front() == '#')
+            continue;
+        if (key == "UMASK" && value.find_first_not_of("01234567") == std::string::npos &&
+            value.size() <= 4) {
+            umask = static_cast<unsigned>(std::stoul(value, nullptr, 8)) & 0777u;
+        } else if (key == "USERGROUPS_ENAB") {
+            userGroups = value == "yes";
+        }
+    }
+    if (userGroups && account.uid != 0 && account.name == primaryGroupName)
+        umask = (umask & ~070u) | ((umask >> 3) & 070u);
+    return umask;
+}
+
+unsigned LinuxAccessFacts::sessionUmask(const AccountFacts& account) {
+    if (account.uid == ::geteuid()) {
+        // Read, not set and set back: another thread may create a file
+        // meanwhile.
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8)) & 0777u;
+        }
+    }
+    std::ifstream defs("/etc/login.defs");
+    std::stringstream text;
+    text << defs.rdbuf();
+    return loginUmask(text.str(), account, groupName(account.primaryGroup));
 }
 
 bool LinuxAccessFacts::protectedSymlinks() {

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QTimeZone>
 
+#include "app/inspection/new_items.h"
 #include "app/inspection/path_display.h"
 
 using namespace Qt::StringLiterals;
@@ -268,6 +270,42 @@ std::string reportText(const FileInfo& info) {
     return lines.join(u'\n').toStdString() + "\n";
 }
 
+QJsonValue newItemsJson(const std::string& path, const ReportAccount& account) {
+    const auto steps = account.facts.walk(path, false);
+    if (steps.empty() || !steps.back().facts ||
+        steps.back().facts->kind != platform::FileKind::Directory)
+        return QJsonValue(QJsonValue::Null);
+    const auto groupName = [&](gid_t gid) { return account.facts.groupName(gid); };
+    const auto userName = [&](uid_t uid) { return account.facts.userName(uid); };
+    const auto forecast = inspection::forecastNewItems(
+        *steps.back().facts, account.account,
+        account.umask.value_or(account.facts.sessionUmask(account.account)), groupName);
+    const auto itemJson = [&](const inspection::NewItem& item) {
+        // As getfacl prints it: the mode's three entries where there is no
+        // ACL, then a folder's default entries.
+        QStringList acl = inspection::aclEntryTexts(
+            item.acl.empty()
+                ? std::vector<platform::AclEntryFacts>{{platform::AclEntryFacts::Tag::userObj, 0,
+                                                        (item.mode >> 6) & 7u},
+                                                       {platform::AclEntryFacts::Tag::groupObj, 0,
+                                                        (item.mode >> 3) & 7u},
+                                                       {platform::AclEntryFacts::Tag::other, 0,
+                                                        item.mode & 7u}}
+                : item.acl,
+            userName, groupName);
+        acl << inspection::aclEntryTexts(item.defaultAcl, userName, groupName, u"default:"_s);
+        return QJsonObject{{u"owner"_s, QString::fromStdString(userName(item.owner))},
+                           {u"group"_s, QString::fromStdString(groupName(item.group))},
+                           {u"mode"_s, u"%1"_s.arg(item.mode, 4, 8, QChar(u'0'))},
+                           {u"acl"_s, QJsonArray::fromStringList(acl)}};
+    };
+    return QJsonObject{{u"umask"_s, u"%1"_s.arg(forecast.umask, 4, 8, QChar(u'0'))},
+                       {u"for"_s, QString::fromStdString(account.account.name)},
+                       {u"file"_s, itemJson(forecast.file)},
+                       {u"folder"_s, itemJson(forecast.folder)},
+                       {u"surprises"_s, QJsonArray::fromStringList(forecast.surprises)}};
+}
+
 int runReport(const std::vector<std::string>& paths, bool json,
               platform::InspectionPlatform& platform, std::ostream& out, const ReportAccount* why) {
     int status = 0;
@@ -301,6 +339,8 @@ int runReport(const std::vector<std::string>& paths, bool json,
         }
         if (json) {
             QJsonObject record = reportJson(info);
+            if (why)
+                record.insert(u"newItems"_s, newItemsJson(path, *why));
             if (explanation) {
                 record.insert(u"why"_s, whyJson(*explanation));
                 record.insert(u"whyFor"_s,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include "app/inspection/access_explanation.h"
 #include "app/inspection/file_info.h"
@@ -26,7 +28,14 @@ struct ReportAccount {
     platform::AccessFacts& facts;
     platform::AccountFacts account;
     bool isCaller = true;
+    // For what new items in a folder get: the account's session umask
+    // unless given ("--umask OCTAL").
+    std::optional<unsigned> umask;
 };
+
+// What new items in the folder at PATH get, for the account: `newItems`.
+// Null where PATH is not a folder that could be looked at.
+QJsonValue newItemsJson(const std::string& path, const ReportAccount& account);
 
 // `grantwell --report [--json] [--as USER] PATH...`: one record per path on
 // standard output. Exit status 1 when any path could not be reached, else 0.

@@ -18,6 +18,7 @@ class ScriptedAccessFacts : public platform::AccessFacts {
     platform::AccountFacts callerAccount{"me", 1000, 1000, {1000}};
     std::vector<std::string> modules;
     bool protectedLinks = true;
+    unsigned umask = 022;
 
     // The item at an absolute path, with every folder above it.
     void place(const std::string& path, const platform::StepFacts& item,
@@ -65,6 +66,7 @@ class ScriptedAccessFacts : public platform::AccessFacts {
     std::string groupName(gid_t gid) override { return "group" + std::to_string(gid); }
     std::vector<std::string> securityModules() override { return modules; }
     bool protectedSymlinks() override { return protectedLinks; }
+    unsigned sessionUmask(const platform::AccountFacts&) override { return umask; }
 
   private:
     void add(std::vector<platform::PathStep>& steps, const std::string& path) {
