@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "app/inspection/new_items.h"
 #include "platform/item.h"
 #include "platform/item_state.h"
 
@@ -58,6 +59,26 @@ std::optional<inspection::AccessExplanation> ItemExplanation::explainFor(
     if (!facts)
         return std::nullopt;
     return inspection::explainAccess(*url_, *facts, facts->uid == facts_->caller().uid, *facts_);
+}
+
+std::optional<ItemExplanation::NewItems> ItemExplanation::newItemsFor(
+    const QString& account, std::optional<unsigned> umask) const {
+    if (!facts_ || !url_)
+        return std::nullopt;
+    const auto who = account.trimmed().isEmpty() ? std::optional(facts_->caller())
+                                                 : facts_->account(account.trimmed().toStdString());
+    if (!who)
+        return std::nullopt;
+    const auto steps = facts_->walk(*url_, false);
+    if (steps.empty() || !steps.back().facts ||
+        steps.back().facts->kind != platform::FileKind::Directory)
+        return std::nullopt;
+    const auto groupName = [this](gid_t gid) { return facts_->groupName(gid); };
+    const auto forecast = inspection::forecastNewItems(
+        *steps.back().facts, *who, umask.value_or(facts_->sessionUmask(*who)), groupName);
+    return NewItems{QString::fromStdString(who->name), forecast.umask,
+                    inspection::describeNewItems(
+                        forecast, [this](uid_t uid) { return facts_->userName(uid); }, groupName)};
 }
 
 QStringList ItemExplanation::accountNames() const {

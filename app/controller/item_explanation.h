@@ -29,6 +29,18 @@ class ItemExplanation : public QObject {
     const std::optional<inspection::AccessExplanation>& current() const { return current_; }
     std::optional<inspection::AccessExplanation> explainFor(const QString& account) const;
     QStringList accountNames() const;
+    // What a new file and a new folder inside the folder shown would get
+    // when ACCOUNT (the user where empty) makes them with UMASK (the
+    // account's session umask where none), in sentences; none where the
+    // item is not a folder that could be looked at or there is no such
+    // account.
+    struct NewItems {
+        QString account;
+        unsigned umask = 0;
+        QStringList sentences;
+    };
+    std::optional<NewItems> newItemsFor(const QString& account,
+                                        std::optional<unsigned> umask) const;
     // False on a disk that stores no permissions: its rights come from the
     // mount options, and changing bits, owner or lock can't hold there.
     bool permissionsAreStored() const { return !current_ || !current_->noPermissionSupport; }

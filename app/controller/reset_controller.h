@@ -88,6 +88,10 @@ class ResetController : public QObject {
         return explanation_.explainFor(account);
     }
     QStringList accountNames() const { return explanation_.accountNames(); }
+    std::optional<ItemExplanation::NewItems> newItemsFor(const QString& account,
+                                                         std::optional<unsigned> umask) const {
+        return explanation_.newItemsFor(account, umask);
+    }
     // False on a disk that stores no permissions: its rights come from the
     // mount options, and changing bits, owner or lock can't hold there.
     bool permissionsAreStored() const { return explanation_.permissionsAreStored(); }

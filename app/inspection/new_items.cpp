@@ -173,6 +173,31 @@ QStringList aclEntryTexts(const std::vector<AclEntryFacts>& entries,
     return texts;
 }
 
+QStringList describeNewItems(const NewItemsForecast& forecast,
+                             const std::function<std::string(uid_t)>& userName,
+                             const GroupNames& groupName) {
+    const auto describe = [&](const NewItem& item, const QString& kind) {
+        QString line = QCoreApplication::translate("new_items", "%1: %2, group %3, %4 (%5)")
+                           .arg(kind, QString::fromStdString(userName(item.owner)),
+                                QString::fromStdString(groupName(item.group)),
+                                symbolicMode(item.mode), u"%1"_s.arg(item.mode, 4, 8, QChar(u'0')));
+        if (!item.acl.empty()) {
+            line += QCoreApplication::translate("new_items", ", access list %1")
+                        .arg(aclEntryTexts(item.acl, userName, groupName).join(u", "_s));
+        }
+        if (!item.defaultAcl.empty()) {
+            line += QCoreApplication::translate("new_items",
+                                                "; what is made inside it starts from the "
+                                                "same default ACL");
+        }
+        return line;
+    };
+    return QStringList{
+               describe(forecast.file, QCoreApplication::translate("new_items", "A file")),
+               describe(forecast.folder, QCoreApplication::translate("new_items", "A folder"))} +
+           forecast.surprises;
+}
+
 QString symbolicMode(unsigned mode) {
     QString text =
         rightsText((mode >> 6) & 7u) + rightsText((mode >> 3) & 7u) + rightsText(mode & 7u);

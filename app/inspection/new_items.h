@@ -53,6 +53,12 @@ QStringList aclEntryTexts(const std::vector<platform::AclEntryFacts>& entries,
                           const std::function<std::string(uid_t)>& userName,
                           const GroupNames& groupName, const QString& prefix = QString());
 
+// The forecast in sentences: one for the new file, one for the new folder
+// (each with its access list where it gets one), then the surprises.
+QStringList describeNewItems(const NewItemsForecast& forecast,
+                             const std::function<std::string(uid_t)>& userName,
+                             const GroupNames& groupName);
+
 // "rwxr-xr-x" for the low nine bits, with s, S, t and T for the special ones.
 QString symbolicMode(unsigned mode);
 

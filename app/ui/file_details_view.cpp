@@ -13,6 +13,7 @@
 #include "app/controller/reset_controller.h"
 #include "app/ui/attribute_view_pretty.h"
 #include "app/ui/gw_status_view.h"
+#include "app/ui/new_items_view.h"
 #include "app/ui/permissions_view.h"
 #include "app/ui/rounded_panel.h"
 #include "app/ui/theme.h"
@@ -173,6 +174,10 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
     attributeRows_ = new QVBoxLayout;
     attributeContent->addLayout(attributeRows_);
     column->addWidget(attributesSection_);
+
+    auto* newItems = new NewItemsView(controller_, panel);
+    column->addWidget(newItems);
+    connect(why_, &WhyView::accountChecked, newItems, &NewItemsView::setAccount);
 
     bindChoice(aclSwitch_, controller_, &Controller::resetACLs, &Controller::setResetACLs,
                &Controller::resetACLsChanged);

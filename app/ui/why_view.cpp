@@ -86,8 +86,10 @@ WhyView::WhyView(controller::ResetController& controller, QWidget* parent)
     connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
             [this]() { checkAs(); });
     connect(account_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty()) {
             clearLayout(otherRows_);
+            Q_EMIT accountChecked(QString());
+        }
     });
     connect(&controller_, &controller::ResetController::infoChanged, this, &WhyView::refresh);
     refresh();
@@ -141,6 +143,7 @@ void WhyView::checkAs() {
     if (name.isEmpty())
         return;
     const auto explanation = controller_.explainFor(name);
+    Q_EMIT accountChecked(explanation ? name : QString());
     if (!explanation) {
         otherRows_->addWidget(sentenceLabel(
             QCoreApplication::translate("why_view", "There is no account \u201c%1\u201d.")

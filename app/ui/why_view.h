@@ -29,6 +29,10 @@ class WhyView : public QWidget {
     // The sentences shown, the user's then the other account's.
     QStringList sentences() const;
 
+  Q_SIGNALS:
+    // The account "Check as" now reads for; empty for the user.
+    void accountChecked(const QString& account);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -544,6 +544,29 @@ class SpecialLayersTest(WindowTestCase):
         wait_for(lambda: mode_of(path) == 0o4755, what="the group write taken back")
 
 
+class NewItemsHereTest(WindowTestCase):
+
+    def test_new_items_here_follow_the_umask_typed(self):
+        shared = os.path.join(self.items, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o2777)
+        gw = self.start(shared)
+        field = gw.find("umask", role="text")
+        gw.click(field)
+        self.desktop.key("ctrl+a")
+        self.desktop.type("077")
+        gw.find(prefix="A file: root, group root, rw------- (0600)", role="label")
+        self.assertIn("A folder: root, group root, rwx--S--- (2700)",
+                      gw.find(prefix="A file:", role="label").name)
+        # A default ACL decides instead of the umask, and its mask is said.
+        subprocess.run(["setfacl", "-d", "-m", "g::rwx,m::r-x", shared], check=True)
+        self.desktop.key("ctrl+r")  # View > Refresh: a folder is looked at again on demand
+        gw.find(prefix="A file: root, group root, rw-r--rw- (0646), access list", role="label")
+        label = gw.find(prefix="A file:", role="label")
+        self.assertIn("New files lose group write: the default ACL's mask is r-x", label.name)
+        self.desktop.screenshot(os.path.join(ARTIFACTS, "new-items-here.png"))
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):
