@@ -30,8 +30,19 @@ void ItemExplanation::judge(const std::optional<std::string>& url) {
     current_.reset();
     systemReason_.reset();
     specialRights_.reset();
-    if (facts_ && url_)
+    consistency_.clear();
+    if (facts_ && url_) {
         current_ = inspection::explainAccess(*url_, facts_->caller(), true, *facts_);
+        const auto steps = facts_->walk(*url_, false);
+        if (!steps.empty() && steps.back().facts) {
+            const platform::StepFacts* parent = steps.size() > 1 && steps[steps.size() - 2].facts
+                                                    ? &*steps[steps.size() - 2].facts
+                                                    : nullptr;
+            consistency_ = inspection::consistencyWarnings(
+                *steps.back().facts, parent, [this](uid_t uid) { return facts_->userName(uid); },
+                [this](gid_t gid) { return facts_->groupName(gid); });
+        }
+    }
     // Judged where root would act: the folders resolved, the item itself.
     if (!url_)
         return;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "app/inspection/access_explanation.h"
+#include "app/inspection/consistency.h"
 #include "platform/access_facts.h"
 #include "platform/item_changes.h"
 #include "platform/system_places.h"
@@ -54,6 +55,8 @@ class ItemExplanation : public QObject {
     // What a reset or a new owner would take from a program (its set-id
     // bits, its capabilities), said before it is done; none otherwise.
     const std::optional<QString>& specialRightsWarning() const { return specialRights_; }
+    // Rights that rarely mean what their owner wanted, each with its fix.
+    const std::vector<inspection::ConsistencyWarning>& consistency() const { return consistency_; }
 
   private:
     platform::AccessFacts* facts_;
@@ -65,6 +68,7 @@ class ItemExplanation : public QObject {
     std::optional<inspection::AccessExplanation> current_;
     std::optional<QString> systemReason_;
     std::optional<QString> specialRights_;
+    std::vector<inspection::ConsistencyWarning> consistency_;
 };
 
 }  // namespace gw::controller

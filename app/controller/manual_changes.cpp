@@ -115,6 +115,27 @@ void ManualChanges::changeGroup(const QString& name) {
                           });
 }
 
+void ManualChanges::applyFix(const inspection::ConsistencyWarning& warning) {
+    if (warning.toggleBit != 0) {
+        manuallyTogglePermission(warning.toggleBit);
+        return;
+    }
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to change the access list");
+    const auto& info = controller_.info();
+    if (!info.url || warning.defaultAclEntries.empty() || refusedOnThisDisk(title))
+        return;
+    controller_.runChange(
+        Change::accessList(*info.url, info.identity,
+                           {.defaultAcl = true, .modify = warning.defaultAclEntries}),
+        [this, title](const ChangeOutcome& outcome) {
+            if (outcome.result == ChangeOutcome::Result::done)
+                controller_.reloadFile();
+            else if (outcome.result != ChangeOutcome::Result::dismissed)
+                controller_.showAlert(title, outcome.reason);
+        });
+}
+
 QStringList ManualChanges::ownGroups() const {
     QStringList names;
     if (!services_.access) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/controller/controller_services.h"
+#include "app/inspection/consistency.h"
 
 namespace gw::controller {
 
@@ -26,6 +27,8 @@ class ManualChanges {
     // The groups the user is in, by name, sorted: those a group change
     // needs no password for.
     QStringList ownGroups() const;
+    // The fix a consistency warning offers, on the same road as the others.
+    void applyFix(const inspection::ConsistencyWarning& warning);
 
   private:
     // On a disk that stores no permissions nothing is tried: the user is told why.

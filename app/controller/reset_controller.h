@@ -88,6 +88,9 @@ class ResetController : public QObject {
         return explanation_.explainFor(account);
     }
     QStringList accountNames() const { return explanation_.accountNames(); }
+    const std::vector<inspection::ConsistencyWarning>& consistencyWarnings() const {
+        return explanation_.consistency();
+    }
     std::optional<ItemExplanation::NewItems> newItemsFor(const QString& account,
                                                          std::optional<unsigned> umask) const {
         return explanation_.newItemsFor(account, umask);

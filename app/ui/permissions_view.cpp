@@ -13,6 +13,7 @@
 #include "app/controller/manual_changes.h"
 #include "app/controller/owner_change_sheet.h"
 #include "app/controller/reset_controller.h"
+#include "app/ui/consistency_view.h"
 #include "app/ui/rounded_panel.h"
 #include "app/ui/special_layers_view.h"
 #include "app/ui/status_check_box.h"
@@ -183,6 +184,7 @@ PermissionsView::PermissionsView(controller::ResetController& controller,
     notStored_->setWordWrap(true);
     grid->addWidget(notStored_, 6, 0, 1, 4);
     grid->addWidget(new SpecialLayersView(controller_, this), 7, 0, 1, 4);
+    grid->addWidget(new ConsistencyView(controller_, this), 8, 0, 1, 4);
 
     connect(&controller_, &controller::ResetController::infoChanged, this,
             &PermissionsView::refresh);

@@ -567,6 +567,28 @@ class NewItemsHereTest(WindowTestCase):
         self.desktop.screenshot(os.path.join(ARTIFACTS, "new-items-here.png"))
 
 
+class ConsistencyTest(WindowTestCase):
+
+    def test_a_fix_offered_is_the_change_made(self):
+        team = os.path.join(self.items, "team")
+        os.mkdir(team)
+        os.chmod(team, 0o744)
+        bob = "nobody"
+        subprocess.run(["setfacl", "-m", "u:%s:rwx" % bob, team], check=True)
+        gw = self.start(team)
+        gw.find(prefix="Others may list this folder but not enter it", role="label")
+        gw.click(gw.find("Let Others Enter", role="push button"))
+        wait_for(lambda: mode_of(team) & 0o7 == 0o5, what="others may enter")
+        # The person's own folder gives nobody rights its new items won't.
+        gw.find(prefix="New items here won't give nobody what this folder gives", role="label")
+        gw.click(gw.find("Give New Items the Same", role="push button"))
+        wait_for(lambda: "default:user:nobody:rwx" in subprocess.run(
+            ["getfacl", "--omit-header", team], capture_output=True, text=True).stdout,
+            what="the default ACL giving nobody the same")
+        wait_for(lambda: not find_all(gw.app, name="Give New Items the Same"),
+                 what="the warning gone once mended")
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):
