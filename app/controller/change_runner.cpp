@@ -54,52 +54,6 @@ ChangeRunner::ChangeRunner(platform::ItemChanges& changes, std::string helper, P
       platform_(std::move(platform)),
       history_(history) {}
 
-ChangeRoute ChangeRunner::routeFor(const Change& change) {
-    using Kind = Change::Kind;
-    switch (change.kind) {
-        case Kind::mode:
-            // The owner may; anyone else asks the administrator, as for the lock.
-            return {.ownRights = true,
-                    .inWindow = true,
-                    .administratorAction = "com.ambrel.grantwell.mode",
-                    .prompt = kModePrompt};
-        case Kind::group:
-            // The owner may give it to a group the owner is in; any other
-            // group is the administrator's to give.
-            return {.ownRights = true,
-                    .inWindow = true,
-                    .administratorAction = "com.ambrel.grantwell.group",
-                    .prompt = kGroupPrompt};
-        case Kind::accessList:
-            // The owner may; nobody is asked for more.
-            return {.ownRights = true, .inWindow = true};
-        case Kind::lock:
-            // Only root may change the lock on Linux, but root may be the
-            // one running the window.
-            return {.ownRights = true,
-                    .inWindow = true,
-                    .administratorAction =
-                        change.locked ? "com.ambrel.grantwell.lock" : "com.ambrel.grantwell.unlock",
-                    .prompt = kLockPrompt};
-        case Kind::owner:
-            return {.ownRights = false,
-                    .administratorAction = "com.ambrel.grantwell.owner",
-                    .prompt = kOwnerPrompt};
-        case Kind::reset:
-            return {.ownRights = true,
-                    .administratorAction = "com.ambrel.grantwell.reset",
-                    .prompt = kResetPrompt};
-        case Kind::restore:
-            // Taken back with the rights it was made with.
-            if (change.asAdministrator)
-                return {.ownRights = false,
-                        .administratorAction = "com.ambrel.grantwell.restore",
-                        .prompt = kUndoPrompt};
-            return {.ownRights = true, .administratorAction = std::nullopt};
-    }
-    return {};
-}
-
 bool ChangeRunner::run(const Change& change, Options options) {
     if (current_)
         return false;

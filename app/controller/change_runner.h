@@ -13,22 +13,13 @@
 #include <QString>
 
 #include "app/controller/change.h"
+#include "app/controller/change_route.h"
 #include "app/controller/undo_history.h"
 #include "basalt/desktop/authorization.h"
 #include "platform/child_process.h"
 #include "platform/item_changes.h"
 
 namespace gw::controller {
-
-// Whose rights a change needs, decided before it runs.
-struct ChangeRoute {
-    bool ownRights = false;  // tried with the user's own rights first
-    bool inWindow = false;   // made by the window's own process, not the helper
-    // The polkit action asked for when the user's rights are not enough (or
-    // not tried); none when no administrator can help.
-    std::optional<std::string> administratorAction{};
-    const char* prompt = nullptr;
-};
 
 // How one change ended.
 struct ChangeOutcome {
@@ -78,7 +69,7 @@ class ChangeRunner : public QObject {
     ChangeRunner(platform::ItemChanges& changes, std::string helper, Platform platform,
                  UndoHistory& history, QObject* parent = nullptr);
 
-    static ChangeRoute routeFor(const Change& change);
+    static ChangeRoute routeFor(const Change& change) { return controller::routeFor(change); }
 
     struct Options {
         // False keeps a change to the user's own rights (the reset of a copy).
@@ -98,16 +89,12 @@ class ChangeRunner : public QObject {
     bool stoppable() const { return walking_; }
     void cancel();
 
-    static constexpr auto kResetPrompt =
-        "Please Authorize Grantwell as it currently doesn't have permission to reset these "
-        "permissions.";
-    static constexpr auto kOwnerPrompt = "Please Authorize changing of the file owner";
-    static constexpr auto kGroupPrompt =
-        "Please Authorize Grantwell to give this item to another group";
-    static constexpr auto kLockPrompt = "Please Authorize Grantwell to lock or unlock this item";
-    static constexpr auto kModePrompt =
-        "Please Authorize Grantwell to change the permissions of this item";
-    static constexpr auto kUndoPrompt = "Please Authorize Grantwell to undo the reset";
+    static constexpr auto kResetPrompt = prompts::kReset;
+    static constexpr auto kOwnerPrompt = prompts::kOwner;
+    static constexpr auto kGroupPrompt = prompts::kGroup;
+    static constexpr auto kLockPrompt = prompts::kLock;
+    static constexpr auto kModePrompt = prompts::kMode;
+    static constexpr auto kUndoPrompt = prompts::kUndo;
 
   Q_SIGNALS:
     void progress(const QString& title, const QString& detail);
