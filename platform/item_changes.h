@@ -55,6 +55,13 @@ class ItemChanges {
     // The lock (immutable flag); no value for items that can't carry it.
     virtual Result<std::optional<bool>> userImmutable(const std::string& path) = 0;
     virtual Status setUserImmutable(const std::string& path, bool locked) = 0;
+    // One of the user's extended attributes ("user." namespace, named
+    // without the prefix): its bytes, or no value where the item has none.
+    virtual Result<std::optional<std::string>> attribute(const std::string& path,
+                                                         const std::string& name) = 0;
+    // Sets it to VALUE, or removes it where there is none.
+    virtual Status setAttribute(const std::string& path, const std::string& name,
+                                const std::optional<std::string>& value) = 0;
     // The path with every symbolic link in it resolved; an error for a
     // dangling or looping link.
     virtual Result<std::string> resolveLinks(const std::string& path) = 0;
@@ -69,6 +76,10 @@ class LinuxItemChanges final : public ItemChanges {
     Status changeAcl(const std::string& path, const AclEdit& edit) override;
     Result<std::optional<bool>> userImmutable(const std::string& path) override;
     Status setUserImmutable(const std::string& path, bool locked) override;
+    Result<std::optional<std::string>> attribute(const std::string& path,
+                                                 const std::string& name) override;
+    Status setAttribute(const std::string& path, const std::string& name,
+                        const std::optional<std::string>& value) override;
     Result<std::string> resolveLinks(const std::string& path) override;
 
   private:

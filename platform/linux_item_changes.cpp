@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 #include "accounts.h"
 #include "item_changes.h"
 #include "item_state.h"
+#include "xattr_view.h"
 
 namespace gw::platform {
 
@@ -288,6 +290,41 @@ Status LinuxItemChanges::setUserImmutable(const std::string& path, bool locked) 
         return item.error();
     }
     return flags_.setImmutable(*item, locked);
+}
+
+Result<std::optional<std::string>> LinuxItemChanges::attribute(const std::string& path,
+                                                               const std::string& name) {
+    auto item = files_.open(path);
+    if (!item) {
+        return item.error();
+    }
+    const auto value = LinuxXattrView().value(*item, name);
+    if (!value) {
+        if (value.error().code == ENODATA)
+            return std::optional<std::string>();
+        return value.error();
+    }
+    return std::optional<std::string>(std::string(value->begin(), value->end()));
+}
+
+Status LinuxItemChanges::setAttribute(const std::string& path, const std::string& name,
+                                      const std::optional<std::string>& value) {
+    auto item = files_.open(path);
+    if (!item) {
+        return item.error();
+    }
+    if (!value) {
+        return LinuxXattrView().remove(*item, name);
+    }
+    const std::string fullName = "user." + name;
+    const int rc = item->ioFd() >= 0 ? ::fsetxattr(item->ioFd(), fullName.c_str(), value->data(),
+                                                   value->size(), 0)
+                                     : ::setxattr(item->descriptorPath().c_str(), fullName.c_str(),
+                                                  value->data(), value->size(), 0);
+    if (rc != 0) {
+        return SysError::fromErrno(errno);
+    }
+    return {};
 }
 
 Result<std::string> LinuxItemChanges::resolveLinks(const std::string& path) {

@@ -157,6 +157,14 @@ Change Change::accessList(std::string path, std::optional<platform::ItemIdentity
     return change;
 }
 
+Change Change::attribute(std::string path, std::optional<platform::ItemIdentity> identity,
+                         std::string name, std::optional<std::string> value) {
+    Change change = about(Kind::attribute, std::move(path), identity);
+    change.attributeName = std::move(name);
+    change.attributeValue = std::move(value);
+    return change;
+}
+
 Change Change::lock(std::string path, std::optional<platform::ItemIdentity> identity, bool locked) {
     Change change = about(Kind::lock, std::move(path), identity);
     change.locked = locked;
@@ -204,6 +212,11 @@ QString Change::words() const {
                              "change",
                              "Reset the folder and everything inside it to plain defaults")
                        : QCoreApplication::translate("change", "Reset the item to plain defaults");
+        case Kind::attribute:
+            return (attributeValue
+                        ? QCoreApplication::translate("change", "Put back the attribute %1")
+                        : QCoreApplication::translate("change", "Remove the attribute %1"))
+                .arg(QString::fromStdString(attributeName));
         case Kind::restore:
             return QCoreApplication::translate("change", "Put back what the change recorded");
     }
@@ -223,6 +236,8 @@ QString Change::undoTitle() const {
         case Kind::lock:
             return locked ? QCoreApplication::translate("change", "Undo Lock")
                           : QCoreApplication::translate("change", "Undo Unlock");
+        case Kind::attribute:
+            return QCoreApplication::translate("change", "Undo Attribute Removal");
         case Kind::reset:
         case Kind::restore:
             break;
@@ -247,6 +262,20 @@ std::vector<std::string> Change::commands() const {
             return aclCommands(acl, item);
         case Kind::lock:
             return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
+        case Kind::attribute: {
+            const std::string name = typed("user." + attributeName);
+            if (!attributeValue)
+                return {"setfattr -x " + name + " " + item};
+            // Hex: the value may hold any byte, and setfattr takes it so.
+            static const char* const kDigits = "0123456789abcdef";
+            std::string hex = "0x";
+            for (const char c : *attributeValue) {
+                const auto byte = static_cast<unsigned char>(c);
+                hex += kDigits[byte >> 4];
+                hex += kDigits[byte & 15];
+            }
+            return {"setfattr -n " + name + " -v " + hex + " " + item};
+        }
         case Kind::reset: {
             const std::string r = reset.deep ? "-R " : "";
             const std::string who = typed(account);
@@ -278,6 +307,7 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
         case Kind::group:
             return std::vector<std::string>{"group", "-groupname", groupName};
         case Kind::accessList:
+        case Kind::attribute:
             return std::nullopt;
         case Kind::owner:
             return std::vector<std::string>{"owner", "-username", account};

@@ -18,7 +18,7 @@ namespace gw::controller {
 // runs it, the undo history keeps how to take it back. It names the item by
 // path and by the inode the window showed, so nothing else is acted on.
 struct Change {
-    enum class Kind { mode, owner, group, lock, accessList, reset, restore };
+    enum class Kind { mode, owner, group, lock, accessList, attribute, reset, restore };
 
     struct ResetOptions {
         bool deep = false;  // the item and everything inside it
@@ -42,6 +42,10 @@ struct Change {
     std::string groupName;  // group: the new owning group
     platform::AclEdit acl;  // accessList: the edit, as setfacl takes it
     bool locked = false;    // lock: locked (true) or unlocked
+    // attribute: one of the user's extended attributes (named without
+    // "user."), set to the value, or removed where there is none.
+    std::string attributeName;
+    std::optional<std::string> attributeValue;
     ResetOptions reset;
     // restore: the snapshot put back, and whether the change it took was
     // made as administrator (the restore then needs the same rights).
@@ -58,6 +62,8 @@ struct Change {
                        bool locked);
     static Change accessList(std::string path, std::optional<platform::ItemIdentity> identity,
                              platform::AclEdit edit);
+    static Change attribute(std::string path, std::optional<platform::ItemIdentity> identity,
+                            std::string name, std::optional<std::string> value);
     static Change resetTo(std::string path, std::optional<platform::ItemIdentity> identity,
                           std::string account, ResetOptions options);
     static Change restore(std::string path, std::optional<platform::ItemIdentity> identity,

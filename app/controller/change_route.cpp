@@ -18,6 +18,7 @@ ChangeRoute routeFor(const Change& change) {
                     .inWindow = true,
                     .administratorAction = "com.ambrel.grantwell.group",
                     .prompt = prompts::kGroup};
+        case Kind::attribute:
         case Kind::accessList:
             // The owner may; nobody is asked for more.
             return {.ownRights = true, .inWindow = true};

@@ -79,6 +79,11 @@ bool ChangeRunner::run(const Change& change, Options options) {
         if (auto text = changes_.aclText(change.path, change.acl.defaultAcl))
             aclBefore_ = *text;
     }
+    attributeBefore_.reset();
+    if (change.kind == Change::Kind::attribute) {
+        if (auto value = changes_.attribute(change.path, change.attributeName))
+            attributeBefore_ = *value;
+    }
     const ChangeRoute route = routeFor(change);
     if (route.inWindow) {
         runInWindow(allowEscalation);
@@ -127,6 +132,8 @@ void ChangeRunner::runInWindow(bool allowEscalation) {
     const auto set =
         change.kind == Kind::lock    ? changes_.setUserImmutable(change.path, change.locked)
         : change.kind == Kind::group ? changes_.setGroup(change.path, change.groupName)
+        : change.kind == Kind::attribute
+            ? changes_.setAttribute(change.path, change.attributeName, change.attributeValue)
         : change.kind == Kind::accessList
             ? changes_.changeAcl(change.path, change.acl)
             : changes_.setPermissions(change.path, change.modeFrom(before_ ? before_->mode : 0));
@@ -319,6 +326,12 @@ std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
             return std::nullopt;
         case Change::Kind::lock:
             return Change::lock(change.path, change.identity, !change.locked);
+        case Change::Kind::attribute:
+            // What it held, byte for byte; none where it had none.
+            if (attributeBefore_)
+                return Change::attribute(change.path, change.identity, change.attributeName,
+                                         *attributeBefore_);
+            return std::nullopt;
         case Change::Kind::reset:
             // The helper says when it could not keep its snapshot; behind the
             // prompt nothing is heard until the end, and the snapshot is kept.

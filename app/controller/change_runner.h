@@ -125,6 +125,8 @@ class ChangeRunner : public QObject {
     std::string snapshot_;
     std::optional<platform::ItemBasics> before_;
     std::optional<std::string> aclBefore_;
+    // attribute: what it held before (an inner none: the item had none).
+    std::optional<std::optional<std::string>> attributeBefore_;
     bool offerNewLocation_ = true;
     bool walking_ = false;
     std::shared_ptr<std::atomic<bool>> cancelled_;

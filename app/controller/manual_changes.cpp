@@ -115,6 +115,22 @@ void ManualChanges::changeGroup(const QString& name) {
                           });
 }
 
+void ManualChanges::removeAttribute(const QString& name) {
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to remove the attribute");
+    const auto& info = controller_.info();
+    if (!info.url || name.isEmpty() || refusedAsTheSystems(title))
+        return;
+    controller_.runChange(
+        Change::attribute(*info.url, info.identity, name.toStdString(), std::nullopt),
+        [this, title](const ChangeOutcome& outcome) {
+            if (outcome.result == ChangeOutcome::Result::done)
+                controller_.reloadFile();
+            else if (outcome.result != ChangeOutcome::Result::dismissed)
+                controller_.showAlert(title, outcome.reason);
+        });
+}
+
 void ManualChanges::applyFix(const inspection::ConsistencyWarning& warning) {
     if (warning.toggleBit != 0) {
         manuallyTogglePermission(warning.toggleBit);

@@ -27,6 +27,8 @@ class ManualChanges {
     // The groups the user is in, by name, sorted: those a group change
     // needs no password for.
     QStringList ownGroups() const;
+    // Removes one of the user's extended attributes; Undo puts it back.
+    void removeAttribute(const QString& name);
     // The fix a consistency warning offers, on the same road as the others.
     void applyFix(const inspection::ConsistencyWarning& warning);
 

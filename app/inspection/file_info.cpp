@@ -158,7 +158,13 @@ void FileInfo::refresh(InspectionPlatform& platform) {
         }
         newSize = attributes->size.value_or(0);
         newSizeKnown = attributes->size.has_value();
-        if (platform.xattrNameListLength(path) != xattrLength) {
+        // A value changed in place keeps the names' length: read again too.
+        std::vector<AttributeValue> values;
+        if (attributes->extendedAttributes) {
+            for (const auto& [attribute, value] : *attributes->extendedAttributes)
+                values.push_back(attributeValue(attribute, value));
+        }
+        if (platform.xattrNameListLength(path) != xattrLength || values != attributeValues) {
             xattrs.clear();
             prettyAttrs.clear();
             readExtendedAttributes(*attributes, platform);
@@ -168,6 +174,7 @@ void FileInfo::refresh(InspectionPlatform& platform) {
         permissionsKnown = false;
         xattrs.clear();
         prettyAttrs.clear();
+        attributeValues.clear();
         xattrLength = -1;
         lockedUser = variableValue::unknown;
         xattrsStatus = FileXattrStatus::unknown;
@@ -445,7 +452,7 @@ std::optional<QStringList> decodePropertyListTexts(const QByteArray& bytes) {
         if (utf8.contains('\0') || length > static_cast<uint64_t>(kMaxEntryBytes)) {
             return std::nullopt;  // not a list of texts: the attribute's warning applies
         }
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString entry = decoder.decode(utf8);
         if (decoder.hasError()) {
             return std::nullopt;
@@ -480,6 +487,7 @@ void FileInfo::readExtendedAttributes(const platform::AttributeDictionary& attri
     xattrLength = length;
     xattrs.clear();
     prettyAttrs.clear();
+    attributeValues.clear();
     xattrsStatus = length >= 1   ? FileXattrStatus::hasXattrs
                    : length == 0 ? FileXattrStatus::noXattrs
                                  : FileXattrStatus::unknown;
@@ -498,6 +506,7 @@ void FileInfo::readExtendedAttributes(const platform::AttributeDictionary& attri
     const bool originExplained = origin && origin->has_value();
 
     for (const auto& [attribute, value] : dictionary) {
+        attributeValues.push_back(attributeValue(attribute, value));
         if (attribute == kQuarantine) {
             continue;
         }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/inspection/attribute_value.h"
 #include "app/inspection/permissions_branch.h"
 #include "app/inspection/pretty_acl_item.h"
 #include "app/inspection/pretty_attribute.h"
@@ -49,6 +50,9 @@ struct FileInfo {
     std::vector<PrettyACLItem> prettyACLS;
     FileACLStatus ACLStatus = FileACLStatus::unknown;
     std::vector<std::pair<QString, QString>> xattrs;
+    // Every one of the user's attributes with its value, the explained ones
+    // (origin, quarantine) included: what is removed one at a time.
+    std::vector<AttributeValue> attributeValues;
     int64_t xattrLength = 0;
     std::vector<PrettyAttribute> prettyAttrs;
     FileXattrStatus xattrsStatus = FileXattrStatus::unknown;

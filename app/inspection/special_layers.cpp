@@ -86,7 +86,7 @@ std::optional<QString> labelText(const QByteArray& value) {
     QByteArray bytes = value;
     while (bytes.endsWith('\0'))
         bytes.chop(1);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError() || text.isEmpty())
         return std::nullopt;

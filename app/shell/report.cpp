@@ -171,6 +171,14 @@ QJsonObject reportJson(const FileInfo& info) {
     for (const auto& [name, value] : info.xattrs) {
         xattrs.append(QJsonArray{name, value});
     }
+    QJsonArray values;
+    for (const auto& value : info.attributeValues) {
+        values.append(QJsonObject{
+            {u"name"_s, value.name},
+            {u"value"_s, value.readable ? QJsonValue(value.whole) : QJsonValue(QJsonValue::Null)},
+            {u"encoding"_s, value.isText ? u"text"_s : u"hex"_s},
+            {u"size"_s, static_cast<qint64>(value.size)}});
+    }
     QJsonArray pretty;
     for (const auto& attr : info.prettyAttrs) {
         pretty.append(QJsonObject{
@@ -205,6 +213,7 @@ QJsonObject reportJson(const FileInfo& info) {
         {u"prettyACLS"_s, acls},
         {u"ACLStatus"_s, caseName(info.ACLStatus)},
         {u"xattrs"_s, xattrs},
+        {u"attributeValues"_s, values},
         {u"xattrLength"_s, static_cast<qint64>(info.xattrLength)},
         {u"prettyAttrs"_s, pretty},
         {u"xattrsStatus"_s, caseName(info.xattrsStatus)},

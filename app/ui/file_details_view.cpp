@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "app/controller/manual_changes.h"
 #include "app/controller/reset_controller.h"
+#include "app/ui/attribute_row.h"
 #include "app/ui/attribute_view_pretty.h"
 #include "app/ui/gw_status_view.h"
 #include "app/ui/new_items_view.h"
@@ -267,17 +269,12 @@ void FileDetailsView::refresh() {
     for (const auto& item : info.prettyAttrs) {
         attributeRows_->addWidget(new AttributeViewPretty(item));
     }
-    for (const auto& [name, value] : info.xattrs) {
-        auto* row = new QHBoxLayout;
-        auto* nameLabel = textLabel(name, 12, QFont::Medium);
-        nameLabel->setToolTip(name);
-        nameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        nameLabel->setWordWrap(true);
-        auto* valueLabel = textLabel(value, 12, QFont::Normal, colors::secondary());
-        valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row->addWidget(nameLabel, 1);
-        row->addWidget(valueLabel, 0, Qt::AlignRight | Qt::AlignTop);
-        attributeRows_->addLayout(row);
+    // Every attribute, explained or not, with its value and its own Remove.
+    const bool removable = controller_.permissionsAreStored() && !controller_.systemItemReason();
+    for (const auto& value : info.attributeValues) {
+        attributeRows_->addWidget(new AttributeRow(value, removable, [this, name = value.name]() {
+            controller_.manualChanges().removeAttribute(name);
+        }));
     }
 }
 

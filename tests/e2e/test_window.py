@@ -589,6 +589,32 @@ class ConsistencyTest(WindowTestCase):
                  what="the warning gone once mended")
 
 
+class AttributesTest(WindowTestCase):
+
+    def test_one_attribute_is_removed_alone_and_put_back(self):
+        path = self.item("tagged.txt")
+        values = {"user.tag": b"blue\n", "user.blob": bytes(range(0, 64)),
+                  "user.xdg.origin.url": b"https://example.com/tagged.txt"}
+        for name, value in values.items():
+            try:
+                os.setxattr(path, name, value)
+            except OSError:
+                self.skipTest("this file system has no user attributes")
+        gw = self.start(path)
+        gw.find("tag: blue", role="label")
+        # Bytes that are no text are shown in hex, shortened, the whole on demand.
+        gw.find(prefix="blob: 00010203 04050607", role="label")
+        gw.click(gw.find("Remove tag", role="push button"))
+        wait_for(lambda: "user.tag" not in os.listxattr(path), what="user.tag removed")
+        self.assertEqual(os.getxattr(path, "user.blob"), values["user.blob"])
+        self.assertEqual(os.getxattr(path, "user.xdg.origin.url"), values["user.xdg.origin.url"])
+        wait_for(lambda: find_all(gw.app, name="Undo Attribute Removal", showing=False),
+                 what="Edit > Undo naming the removal")
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: "user.tag" in os.listxattr(path), what="user.tag put back")
+        self.assertEqual(os.getxattr(path, "user.tag"), values["user.tag"])
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):

@@ -60,6 +60,17 @@ class ScriptedChanges final : public platform::ItemChanges {
         return outcome();
     }
     platform::Result<std::string> resolveLinks(const std::string& path) override { return path; }
+    platform::Result<std::optional<std::string>> attribute(const std::string&,
+                                                           const std::string& name) override {
+        return std::optional<std::string>(name == "origin" ? "https://example.com" : "");
+    }
+    platform::Status setAttribute(const std::string& path, const std::string& name,
+                                  const std::optional<std::string>& value) override {
+        calls.push_back((value ? "setfattr -n user." + name + " -v " + *value + " "
+                               : "setfattr -x user." + name + " ") +
+                        path);
+        return outcome();
+    }
 
   private:
     platform::Status outcome() const {
@@ -150,6 +161,14 @@ std::vector<Row> rows() {
          .result = Result::failed,
          .reason = QString::fromLocal8Bit(::strerror(EROFS))},
         {.name = "access list, own rights", .change = acl, .undo = backToAcl},
+        {.name = "attribute removed, its bytes kept for undo",
+         .change = Change::attribute(kPath, std::nullopt, "origin", std::nullopt),
+         .undo = Change::attribute(kPath, std::nullopt, "origin", "https://example.com")},
+        {.name = "attribute of someone else's: nobody to ask",
+         .change = Change::attribute(kPath, std::nullopt, "origin", std::nullopt),
+         .refusal = EPERM,
+         .result = Result::failed,
+         .reason = eperm},
         {.name = "access list, did not hold",
          .change = acl,
          .holds = false,

@@ -69,6 +69,14 @@ class LockRefusingChanges final : public gw::platform::ItemChanges {
     gw::platform::Result<std::string> resolveLinks(const std::string& path) override {
         return real_.resolveLinks(path);
     }
+    gw::platform::Result<std::optional<std::string>> attribute(const std::string& path,
+                                                               const std::string& name) override {
+        return real_.attribute(path, name);
+    }
+    gw::platform::Status setAttribute(const std::string& path, const std::string& name,
+                                      const std::optional<std::string>& value) override {
+        return real_.setAttribute(path, name, value);
+    }
 
   private:
     gw::platform::ItemChanges& real_;

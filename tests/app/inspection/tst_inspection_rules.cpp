@@ -16,6 +16,8 @@ class InspectionRulesTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    void attributeValuesAsAPersonReadsThem_data();
+    void attributeValuesAsAPersonReadsThem();
     void branchConversions_data();
     void branchConversions();
     void aclLines_data();
@@ -357,6 +359,38 @@ void InspectionRulesTest::refreshRules() {
     info.refresh(platform);
     QCOMPARE(info.xattrLength, int64_t(0));
     QCOMPARE(info.xattrs.size(), size_t(1));  // read again: -1 differed from 0
+}
+
+void InspectionRulesTest::attributeValuesAsAPersonReadsThem_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("isText");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("text") << QByteArray("blue") << u"blue"_s << true << false;
+    QTest::newRow("text ended by a newline") << QByteArray("blue\n") << u"blue"_s << true << false;
+    QTest::newRow("text ended by a NUL") << QByteArray("blue", 5) << u"blue"_s << true << false;
+    QTest::newRow("two lines") << QByteArray("one\ntwo") << u"one\u2026"_s << true << true;
+    QTest::newRow("a long line") << QByteArray(100, 'a') << QString(80, u'a') + u'\u2026' << true
+                                 << true;
+    QTest::newRow("bytes") << QByteArray("\x01\x02\xff", 3) << u"0102ff"_s << false << false;
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << u"636166e9"_s << false << false;
+    QTest::newRow("a terminal escape")
+        << QByteArray("\x1b[31m") << u"1b5b3331 6d"_s << false << false;
+    QTest::newRow("many bytes") << QByteArray(20, '\0')
+                                << u"00000000 00000000 00000000 00000000\u2026"_s << false << true;
+}
+
+void InspectionRulesTest::attributeValuesAsAPersonReadsThem() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(bool, isText);
+    QFETCH(bool, shortened);
+    const auto value = gw::inspection::attributeValue(u"tag"_s, bytes);
+    QCOMPARE(value.shown, shown);
+    QCOMPARE(value.isText, isText);
+    QCOMPARE(value.shortened, shortened);
+    QCOMPARE(value.size, bytes.size());
+    QVERIFY(!gw::inspection::attributeValue(u"tag"_s, std::nullopt).readable);
 }
 
 QTEST_GUILESS_MAIN(InspectionRulesTest)
