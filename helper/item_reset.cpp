@@ -253,6 +253,24 @@ ResetOutcome changeMode(const Item& item, const RunSettings& settings,
     return ResetOutcome{0, "S'all good"};
 }
 
+ResetOutcome setEnclosedRights(const Item& item, const RunSettings& settings,
+                               const HelperServices& services) {
+    const auto& chosen = item.kind() == gw::platform::FileKind::Directory ? settings.foldersMode
+                         : item.kind() == gw::platform::FileKind::Regular ? settings.filesMode
+                                                                          : std::nullopt;
+    if (!chosen || !item.mode()) {
+        return ResetOutcome{0, "S'all good"};
+    }
+    const mode_t mode = (*item.mode() & 07000) | *chosen;
+    if (mode == *item.mode()) {
+        return ResetOutcome{0, "S'all good"};
+    }
+    if (const auto changed = services.files.setMode(item, mode); changed.failed()) {
+        return failure("Permissions Error: " + changed.error().description);
+    }
+    return ResetOutcome{0, "S'all good"};
+}
+
 ResetOutcome changeLock(const Item& item, bool locked, const RunSettings& settings,
                         const HelperServices& services, std::ostream& out) {
     if (const auto changed = services.flags.setImmutable(item, locked); changed.failed()) {

@@ -60,6 +60,11 @@ ResetOutcome changeGroup(const gw::platform::Item& item, gid_t group, const RunS
 // included, stays.
 ResetOutcome changeMode(const gw::platform::Item& item, const RunSettings& settings,
                         const gw::platform::HelperServices& services, std::ostream& out);
+// "mode -deep": a file inside gets -files, a folder -folders (the nine
+// rights replaced, special bits named added, the others kept); a link, a
+// device, a socket or a pipe is left as it is.
+ResetOutcome setEnclosedRights(const gw::platform::Item& item, const RunSettings& settings,
+                               const gw::platform::HelperServices& services);
 ResetOutcome changeLock(const gw::platform::Item& item, bool locked, const RunSettings& settings,
                         const gw::platform::HelperServices& services, std::ostream& out);
 

@@ -39,6 +39,11 @@ struct RunSettings {
     // every other bit keeps what the item has.
     mode_t setBits = 0;
     mode_t clearBits = 0;
+    // "mode -deep": "-files OCTAL" and "-folders OCTAL", the nine rights
+    // every file and every folder inside the item gets (special bits named
+    // are added; those not named stay). The item itself keeps its own.
+    std::optional<mode_t> filesMode;
+    std::optional<mode_t> foldersMode;
 };
 
 }  // namespace vosker

@@ -102,7 +102,8 @@ std::string grouped(uint64_t number) {
 }
 
 std::string treeSummary(const TreeCounts& counts) {
-    std::string text = "Reset " + grouped(counts.reset) + (counts.reset == 1 ? " item" : " items");
+    std::string text = std::string(counts.verb) + " " + grouped(counts.reset) +
+                       (counts.reset == 1 ? " item" : " items");
     if (counts.failed > 0)
         text += ", " + grouped(counts.failed) + " failed";
     if (counts.leftAlone > 0)
@@ -117,8 +118,14 @@ std::string treeSummary(const TreeCounts& counts) {
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const HelperServices& services, std::ostream& out,
                      const BetweenEntries& between, const BeforeEntry& before,
-                     const AfterEntry& after) {
+                     const AfterEntry& after, const EntryAction& action) {
     TreeCounts counts;
+    // A reset unless told otherwise; the top item's mode is judged by what
+    // may be looked at, the rest by descriptor.
+    const EntryAction act = action ? action : [&](const Item& item, bool top) {
+        return resetOpenedItem(item, settings, services, out,
+                               top ? topItemJudgement(services) : ModeJudgement::byDescriptor);
+    };
     const auto fail = [&](const std::string& path, const std::string& message) {
         out << "error: " << printable(path) << ": " << message << '\n';
         ++counts.failed;
@@ -139,8 +146,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         fail(request.path, *refused);
         return counts;  // nothing changed, so nothing below is either
     }
-    const ResetOutcome first =
-        resetOpenedItem(root, settings, services, out, topItemJudgement(services));
+    const ResetOutcome first = act(root, true);
     if (after)
         after(root);
     if (first.status != 0) {
@@ -190,8 +196,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             fail(pathOf(stack, name), *refused);
             return false;
         }
-        const ResetOutcome outcome =
-            resetOpenedItem(child, settings, services, out, ModeJudgement::byDescriptor);
+        const ResetOutcome outcome = act(child, false);
         if (after)
             after(child);
         if (outcome.status != 0) {

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "item_reset.h"
 #include "platform/helper_services.h"
 #include "run_settings.h"
 
 namespace vosker {
 
 struct TreeCounts {
+    const char* verb = "Reset";  // what the summary says was done
     uint64_t reset = 0;
     uint64_t failed = 0;
     uint64_t leftAlone = 0;               // mount points inside the tree
@@ -35,6 +37,9 @@ using BeforeEntry = std::function<std::optional<std::string>(
 // when BeforeEntry let it be changed.
 using AfterEntry = std::function<void(const gw::platform::Item& item)>;
 
+// What is done to each entry the walk opens; TOP is the item given.
+using EntryAction = std::function<ResetOutcome(const gw::platform::Item& item, bool top)>;
+
 // Resets the item and, for a folder, everything inside it, as a reset of
 // each entry alone would. The walk goes through descriptors: each entry is
 // opened in its folder and never followed if it is a link, another mount
@@ -45,7 +50,7 @@ using AfterEntry = std::function<void(const gw::platform::Item& item)>;
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const gw::platform::HelperServices& services, std::ostream& out,
                      const BetweenEntries& between, const BeforeEntry& before = nullptr,
-                     const AfterEntry& after = nullptr);
+                     const AfterEntry& after = nullptr, const EntryAction& action = nullptr);
 
 // How many entries resetTree would meet: for a progress total.
 uint64_t countTree(const ItemRequest& request, const gw::platform::HelperServices& services);

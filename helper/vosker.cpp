@@ -33,13 +33,15 @@ std::string lowered(std::string text) {
 // "progress DONE TOTAL" lines at most ten times a second; when the reader
 // has gone (the line can't be written) the walk stops between two entries.
 int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& services,
-               std::ostream& out, const BeforeEntry& beforeEntry, const AfterEntry& afterEntry) {
+               std::ostream& out, const BeforeEntry& beforeEntry, const AfterEntry& afterEntry,
+               const EntryAction& action = nullptr) {
     uint64_t total = 0;
     if (settings.progress) {
         for (const auto& request : settings.pathList)
             total += countTree(request, services);
     }
     TreeCounts all;
+    all.verb = action ? "Changed" : "Reset";
     uint64_t before = 0;
     auto lastLine = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto between = [&](uint64_t done) {
@@ -57,7 +59,7 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
     };
     for (const auto& request : settings.pathList) {
         const TreeCounts counts =
-            resetTree(request, settings, services, out, between, beforeEntry, afterEntry);
+            resetTree(request, settings, services, out, between, beforeEntry, afterEntry, action);
         all.reset += counts.reset;
         all.failed += counts.failed;
         all.leftAlone += counts.leftAlone;
@@ -244,6 +246,14 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         action = [&, gid = *group](const gw::platform::Item& item) {
             return changeGroup(item, gid, settings, services, out);
         };
+    } else if (command == "mode" && settings.nestedScan) {
+        if (!settings.filesMode && !settings.foldersMode)
+            return exitWithError(out, "mode -deep needs -files OCTAL or -folders OCTAL");
+        // A folder its owner can't read and enter stops the walk inside it.
+        if (settings.foldersMode && (*settings.foldersMode & 0500) != 0500)
+            return exitWithError(out,
+                                 "Folders must stay readable and enterable by their owner "
+                                 "(-folders with at least 500)");
     } else if (command == "mode") {
         if ((settings.setBits | settings.clearBits) == 0)
             return exitWithError(out, "The mode command needs -set OCTAL or -clear OCTAL");
@@ -257,11 +267,17 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     } else {
         return exitWithError(out, "Unknown command: \"" + printable(args[1]) + "\"");
     }
-    if (settings.nestedScan && command != "reset")
-        return exitWithError(out, "-deep goes with the reset command only");
+    if (settings.nestedScan && command != "reset" && command != "mode")
+        return exitWithError(out, "-deep goes with the reset and mode commands only");
+    const EntryAction insideRights = command == "mode" ? EntryAction([&](const gw::platform::Item&
+                                                                             item,
+                                                                         bool top) {
+        return top ? ResetOutcome{0, "S'all good"} : setEnclosedRights(item, settings, services);
+    })
+                                                       : EntryAction();
     const auto body = [&](const BeforeEntry& record, const AfterEntry& after) {
         return settings.nestedScan
-                   ? resetTrees(settings, services, out, record, after)
+                   ? resetTrees(settings, services, out, record, after, insideRights)
                    : applyToItems(settings, services, out, action,
                                   command == "reset" ? "resetting" : "changing", record, after);
     };

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <QTest>
 
@@ -127,6 +128,7 @@ class VoskerDeepTest : public QObject {
     void undoPutsBackExactlyWhatWasThere();
     void undoSkipsWhatWasReplacedAndTakesOnlyNames();
     void everyCommandIsRecordedAndPutBack();
+    void rightsForEverythingInside();
 };
 
 void VoskerDeepTest::eachEntryGetsWhatAResetAloneGives() {
@@ -470,8 +472,60 @@ void VoskerDeepTest::everyCommandIsRecordedAndPutBack() {
     const ProcessResult deepOwner = withState({"owner", "-username", "nobody", "-deep", item});
     QCOMPARE(deepOwner.status, 1);
     QCOMPARE(lastLine(deepOwner.output),
-             std::string("error: -deep goes with the reset command only"));
+             std::string("error: -deep goes with the reset and mode commands only"));
     QCOMPARE(gw::test::ownerOf(item), 0U);
+}
+
+// "Files 640, folders 750" through a mixed tree: every file and folder
+// inside as asked (a set-id bit kept), the item itself, a link's target and
+// a mount inside untouched, and the undo gives back exactly what was there.
+void VoskerDeepTest::rightsForEverythingInside() {
+    Sandbox box;
+    const std::string top = box.folder("project", 0700);
+    box.folder("project/src", 0777);
+    box.folder("project/src/deep", 0700);
+    const std::string readme = box.file("project/README", "x", 0666);
+    const std::string tool = box.file("project/src/tool", "#!/bin/sh\n", 04755);
+    box.file("project/src/deep/notes", "x", 0600);
+    const std::string target = box.file("outside", "keep", 0777);
+    box.link("project/to-outside", target);
+    const std::string fifo = box.path("project/pipe");
+    QCOMPARE(::mkfifo(fifo.c_str(), 0666), 0);
+    QCOMPARE(::chmod(fifo.c_str(), 0666), 0);
+    const std::string mounted = box.folder("project/mounted", 0700);
+    const bool mount = gw::test::runningAsRoot() &&
+                       ::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k,mode=700") == 0;
+    const std::string inside = mount ? box.file("project/mounted/inside", "x", 0600) : "";
+    // Unmounted however the test ends.
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(
+        mount ? mounted.c_str() : nullptr, [](const char* path) { ::umount2(path, MNT_DETACH); });
+    const std::string before = dumpOf(top);
+    const std::string state = box.folder("state", 0700);
+    const std::string name = "test-" + std::to_string(::getpid()) + "-inside";
+
+    const ProcessResult run = voskerWithState(
+        state, {"mode", "-deep", "-files", "640", "-folders", "750", "-snapshot", name, top});
+    const mode_t insideMode = mount ? gw::test::modeOf(inside) : 0;
+    QVERIFY2(run.status == 0, run.output.c_str());
+    QCOMPARE(gw::test::modeOf(top), 0700u);
+    QCOMPARE(gw::test::modeOf(readme), 0640u);
+    QCOMPARE(gw::test::modeOf(box.path("project/src")), 0750u);
+    QCOMPARE(gw::test::modeOf(box.path("project/src/deep")), 0750u);
+    QCOMPARE(gw::test::modeOf(box.path("project/src/deep/notes")), 0640u);
+    QCOMPARE(gw::test::modeOf(tool), 04640u);
+    QCOMPARE(gw::test::modeOf(fifo), 0666u);
+    QCOMPARE(gw::test::modeOf(target), 0777u);
+    if (mount) {
+        QCOMPARE(insideMode, 0600u);
+        QCOMPARE(gw::test::modeOf(mounted), 0700u);
+        QVERIFY2(run.output.find("Left alone: " + mounted) != std::string::npos,
+                 run.output.c_str());
+    }
+    QVERIFY2(lastLine(run.output).rfind("Changed ", 0) == 0, run.output.c_str());
+
+    const ProcessResult restore = voskerWithState(state, {"restore", name});
+    QVERIFY2(restore.status == 0, restore.output.c_str());
+    QCOMPARE(dumpOf(top), before);
 }
 
 QTEST_GUILESS_MAIN(VoskerDeepTest)
