@@ -157,6 +157,14 @@ Change Change::accessList(std::string path, std::optional<platform::ItemIdentity
     return change;
 }
 
+Change Change::enclosedRights(std::string path, std::optional<platform::ItemIdentity> identity,
+                              std::optional<mode_t> files, std::optional<mode_t> folders) {
+    Change change = about(Kind::mode, std::move(path), identity);
+    change.filesMode = files;
+    change.foldersMode = folders;
+    return change;
+}
+
 Change Change::attribute(std::string path, std::optional<platform::ItemIdentity> identity,
                          std::string name, std::optional<std::string> value) {
     Change change = about(Kind::attribute, std::move(path), identity);
@@ -190,6 +198,15 @@ Change Change::restore(std::string path, std::optional<platform::ItemIdentity> i
 QString Change::words() const {
     switch (kind) {
         case Kind::mode:
+            if (reachesInside()) {
+                const auto said = [](const std::optional<mode_t>& mode) {
+                    return mode ? u"%1 (%2)"_s.arg(octal(*mode), symbolic(*mode))
+                                : QCoreApplication::translate("change", "as they are");
+                };
+                return QCoreApplication::translate(
+                           "change", "Set the rights of everything inside: files %1, folders %2")
+                    .arg(said(filesMode), said(foldersMode));
+            }
             if ((setBits | clearBits) == kAllModeBits)
                 return QCoreApplication::translate("change", "Set the permissions to %1 (%2)")
                     .arg(octal(setBits), symbolic(setBits));
@@ -251,6 +268,15 @@ std::vector<std::string> Change::commands() const {
     const std::string sudo = kind == Kind::restore && asAdministrator ? "sudo " : "";
     switch (kind) {
         case Kind::mode:
+            if (reachesInside()) {
+                std::vector<std::string> lines;
+                for (const auto& [mode, type] : {std::pair{filesMode, "f"}, {foldersMode, "d"}}) {
+                    if (mode)
+                        lines.push_back("find " + item + " -mindepth 1 -xdev -type " + type +
+                                        " -exec chmod " + octal(*mode).toStdString() + " {} +");
+                }
+                return lines;
+            }
             if ((setBits | clearBits) == kAllModeBits)
                 return {"chmod " + octal(setBits).toStdString() + " " + item};
             return {"chmod " + chmodClauses(setBits, clearBits) + " " + item};
@@ -300,10 +326,20 @@ std::vector<std::string> Change::commands() const {
 
 std::optional<std::vector<std::string>> Change::helperCommand() const {
     switch (kind) {
-        case Kind::mode:
+        case Kind::mode: {
+            if (reachesInside()) {
+                std::vector<std::string> arguments{"mode", "-deep"};
+                if (filesMode)
+                    arguments.insert(arguments.end(), {"-files", octal(*filesMode).toStdString()});
+                if (foldersMode)
+                    arguments.insert(arguments.end(),
+                                     {"-folders", octal(*foldersMode).toStdString()});
+                return arguments;
+            }
             // Behind the prompt, for an item the user doesn't own.
             return std::vector<std::string>{"mode", "-set", octal(setBits).toStdString(), "-clear",
                                             octal(clearBits).toStdString()};
+        }
         case Kind::group:
             return std::vector<std::string>{"group", "-groupname", groupName};
         case Kind::accessList:

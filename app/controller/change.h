@@ -37,6 +37,10 @@ struct Change {
     // in neither keeps what it had.
     mode_t setBits = 0;
     mode_t clearBits = 0;
+    // mode, for everything inside a folder: the rights each file and each
+    // folder inside gets (the folder itself keeps its own).
+    std::optional<mode_t> filesMode;
+    std::optional<mode_t> foldersMode;
     // owner: the new owner; reset: the account items are given to.
     std::string account;
     std::string groupName;  // group: the new owning group
@@ -54,6 +58,8 @@ struct Change {
 
     static Change modeBits(std::string path, std::optional<platform::ItemIdentity> identity,
                            mode_t set, mode_t clear);
+    static Change enclosedRights(std::string path, std::optional<platform::ItemIdentity> identity,
+                                 std::optional<mode_t> files, std::optional<mode_t> folders);
     static Change owner(std::string path, std::optional<platform::ItemIdentity> identity,
                         std::string name);
     static Change group(std::string path, std::optional<platform::ItemIdentity> identity,
@@ -69,7 +75,10 @@ struct Change {
     static Change restore(std::string path, std::optional<platform::ItemIdentity> identity,
                           std::string snapshot, bool asAdministrator);
 
-    bool reachesInside() const { return kind == Kind::reset && reset.deep; }
+    bool reachesInside() const {
+        return (kind == Kind::reset && reset.deep) ||
+               (kind == Kind::mode && (filesMode || foldersMode));
+    }
     // The mode an item with `current` has after this change.
     mode_t modeFrom(mode_t current) const { return (current & ~clearBits) | setBits; }
 

@@ -6,6 +6,11 @@ ChangeRoute routeFor(const Change& change) {
     using Kind = Change::Kind;
     switch (change.kind) {
         case Kind::mode:
+            // Everything inside: a walk, Vosker's, with the user's rights first.
+            if (change.reachesInside())
+                return {.ownRights = true,
+                        .administratorAction = "com.ambrel.grantwell.mode",
+                        .prompt = prompts::kMode};
             // The owner may; anyone else asks the administrator, as for the lock.
             return {.ownRights = true,
                     .inWindow = true,

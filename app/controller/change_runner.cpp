@@ -67,7 +67,9 @@ bool ChangeRunner::run(const Change& change, Options options) {
     walking_ = false;
     // What the change touches is recorded first, for undo: by the helper, in
     // a snapshot, for a reset; here, as the value it had, for a single fact.
-    snapshot_ = change.kind == Change::Kind::reset ? platform_.newSnapshotName() : std::string();
+    snapshot_ = change.kind == Change::Kind::reset || change.reachesInside()
+                    ? platform_.newSnapshotName()
+                    : std::string();
     before_.reset();
     aclBefore_.reset();
     if (change.kind == Change::Kind::mode || change.kind == Change::Kind::owner ||
@@ -307,7 +309,9 @@ std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
     const Change& change = *current_;
     switch (change.kind) {
         case Change::Kind::mode:
-            if (before_)
+            if (change.reachesInside() && (elevated || !unrecorded_->load()))
+                return Change::restore(change.path, change.identity, snapshot_, elevated);
+            if (before_ && !change.reachesInside())
                 return Change::modeBits(change.path, change.identity, before_->mode, 07777);
             return std::nullopt;
         case Change::Kind::owner:

@@ -150,6 +150,8 @@ class ResetController : public QObject {
     void getOriginalFile();
     // The group change and the list of the user's own groups.
     ManualChanges& manualChanges() { return *manualChanges_; }
+    // The rights of everything inside the folder shown, with the reset's panel.
+    ResetFlow& resetFlow() { return *resetFlow_; }
     // Any change to the item shown, on the one road every change takes; `done`
     // hears how it ended. False (and `done` is not called) while another
     // change runs.

@@ -75,8 +75,25 @@ bool ResetFlow::beginReset() {
     setProgressState(controllerProgressState::working);
     setProgressShow(true);
     running_ = true;
+    failureTitle_ = QCoreApplication::translate("reset_flow", "Unable to reset the permissions");
     controller_.suspendMonitoringForReset();
     return true;
+}
+
+void ResetFlow::setEnclosedRights(std::optional<mode_t> files, std::optional<mode_t> folders) {
+    const auto& info = controller_.info();
+    if (!info.url || !info.typeIsFolder || (!files && !folders) || !beginReset())
+        return;
+    failureTitle_ = QCoreApplication::translate("reset_flow", "Unable to set the rights inside");
+    setProgressDisplayMessage(
+        {QCoreApplication::translate("reset_flow", "Setting the rights of everything inside..."),
+         controller_.mainString()});
+    setProgressFraction(std::nullopt);
+    const std::string url = *info.url;
+    controller_.runChange(
+        Change::enclosedRights(url, info.identity, files, folders),
+        [this, url](const ChangeOutcome& outcome) { helperFinished(outcome, url); },
+        {.offerNewLocation = false});
 }
 
 void ResetFlow::resetPermissions() {
@@ -191,8 +208,7 @@ void ResetFlow::resetCompleted(const QString& said) {
 
 void ResetFlow::resetFailed(const QString& reason) {
     engineLog("Reset Failed, reason: " + reason.toStdString());
-    setProgressDisplayMessage(
-        {QCoreApplication::translate("reset_flow", "Unable to reset the permissions"), reason});
+    setProgressDisplayMessage({failureTitle_, reason});
     setProgressState(controllerProgressState::error);
     basalt::beep();
     running_ = false;

@@ -40,6 +40,9 @@ class ResetFlow : public QObject {
 
     void resetPermissions();
     void resetAtNewLocation();
+    // The rights of every file and every folder inside the folder shown,
+    // through the same walk and panel as the nested reset.
+    void setEnclosedRights(std::optional<mode_t> files, std::optional<mode_t> folders);
     void cancelPressed();
     void donePressed();
     // The panel back to where it starts.
@@ -78,6 +81,7 @@ class ResetFlow : public QObject {
     ProgressMessage progressDisplayMessage_;
     std::optional<double> progressFraction_;
     bool running_ = false;
+    QString failureTitle_;  // what the panel says when the run fails
 };
 
 }  // namespace gw::controller

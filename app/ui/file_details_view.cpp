@@ -8,12 +8,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/controller/manual_changes.h"
 #include "app/controller/reset_controller.h"
+#include "app/controller/reset_flow.h"
 #include "app/ui/attribute_row.h"
 #include "app/ui/attribute_view_pretty.h"
+#include "app/ui/enclosed_rights_dialog.h"
 #include "app/ui/gw_status_view.h"
 #include "app/ui/new_items_view.h"
 #include "app/ui/permissions_view.h"
@@ -122,6 +125,21 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
                &Controller::setResetNestedItems, &Controller::resetNestedItemsChanged);
     connect(&controller_, &controller::ResetController::enclosedItemsChanged, this,
             &FileDetailsView::refreshNested);
+    // Rights for everything inside, apart from a reset.
+    rightsInside_ = new QPushButton(
+        QCoreApplication::translate("file_details_view", "Rights for Everything Inside..."), panel);
+    column->addWidget(rightsInside_, 0, Qt::AlignLeft);
+    connect(rightsInside_, &QPushButton::clicked, this, [this]() {
+        const auto& url = controller_.info().url;
+        if (!url)
+            return;
+        auto* dialog = new EnclosedRightsDialog(*url, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, this, [this, dialog]() {
+            controller_.resetFlow().setEnclosedRights(dialog->filesMode(), dialog->foldersMode());
+        });
+        dialog->open();
+    });
 
     // Other people's items inside stay theirs unless the person takes them.
     others_ = new QLabel(panel);
@@ -194,6 +212,9 @@ void FileDetailsView::refreshNested() {
     const auto& info = controller_.info();
     const bool folder = info.url && info.typeIsFolder && !info.typeIsSymbolicLink;
     nested_->setVisible(folder);
+    rightsInside_->setVisible(folder);
+    rightsInside_->setEnabled(folder && !controller_.systemItemReason() &&
+                              controller_.permissionsAreStored());
     const quint64 othersItems = controller_.otherPeoplesItems();
     const auto& people = controller_.otherPeople();
     QStringList names;

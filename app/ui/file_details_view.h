@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace gw::controller {
@@ -45,6 +46,7 @@ class FileDetailsView : public QWidget {
     WhyView* why_;
     PermissionsView* permissions_;
     QCheckBox* nested_;
+    QPushButton* rightsInside_;
     QLabel* others_;
     QCheckBox* takeOthers_;
     QCheckBox* openToOthers_;

@@ -615,6 +615,42 @@ class AttributesTest(WindowTestCase):
         self.assertEqual(os.getxattr(path, "user.tag"), values["user.tag"])
 
 
+class EnclosedRightsTest(WindowTestCase):
+
+    def test_files_640_folders_750_and_back(self):
+        top = os.path.join(self.items, "project")
+        os.makedirs(os.path.join(top, "src", "deep"))
+        os.chmod(top, 0o700)
+        outside = self.item("outside.txt", mode=0o666)
+        os.symlink(outside, os.path.join(top, "src", "to-outside"))
+        for index, name in enumerate(["README", "src/main.c", "src/deep/notes"]):
+            path = os.path.join(top, name)
+            with open(path, "w") as f:
+                f.write("x")
+            os.chmod(path, (0o666, 0o4755, 0o600)[index])
+        before = tree_dump(top)
+        gw = self.start(top)
+        gw.click(gw.find("Rights for Everything Inside...", role="push button"))
+        dialog = wait_for(lambda: gw.frame("Rights for Everything Inside"), what="the dialog")
+        for name in ("Files Others read", "Folders Others read", "Folders Others execute"):
+            gw.click(gw.find(name, role="check box", root=dialog))
+        gw.find(prefix="Set the rights of everything inside: files 640 (rw-r-----), "
+                "folders 750 (rwxr-x---)", role="label", root=dialog)
+        gw.click(gw.find("Set Rights", role="push button", root=dialog))
+        gw.find("Grantwell Completed", role="label")
+        self.assertEqual(mode_of(os.path.join(top, "README")), 0o640)
+        self.assertEqual(mode_of(os.path.join(top, "src", "main.c")), 0o4640)  # setuid kept
+        self.assertEqual(mode_of(os.path.join(top, "src", "deep", "notes")), 0o640)
+        self.assertEqual(mode_of(os.path.join(top, "src")), 0o750)
+        self.assertEqual(mode_of(os.path.join(top, "src", "deep")), 0o750)
+        self.assertEqual(mode_of(top), 0o700)        # the folder itself keeps its own
+        self.assertEqual(mode_of(outside), 0o666)    # the link is not followed
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: tree_dump(top) == before, what="the tree as it was")
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):
