@@ -57,8 +57,8 @@ void ItemExplanation::judge(const std::optional<std::string>& url) {
     if (basics->special.any())
         specialRights_ =
             QCoreApplication::translate("item_explanation",
-                                        "Resetting it or giving it to someone else removes its "
-                                        "special rights: %1")
+                                        "Resetting it, or giving it to someone else or "
+                                        "to another group, removes its special rights: %1")
                 .arg(QString::fromStdString(basics->special.words()));
 }
 

@@ -224,8 +224,8 @@ class ResetFlowTest : public QObject {
         auto controller = makeController(helper_);
         controller->loadFile(tool);
         QCOMPARE(controller->specialRightsWarning(),
-                 std::optional(u"Resetting it or giving it to someone else removes its special "
-                               u"rights: set-user-ID"_s));
+                 std::optional(u"Resetting it, or giving it to someone else or to another group, "
+                               u"removes its special rights: set-user-ID"_s));
         controller->resetPermissions();
         waitForOutcome(*controller);
         QCOMPARE(controller->progressState(), controllerProgressState::complete);
