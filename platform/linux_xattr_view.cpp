@@ -116,7 +116,7 @@ Result<std::optional<std::vector<char>>> readAttribute(const Item& item, const c
             return std::optional<std::vector<char>>();
         return value.error();
     }
-    return std::optional<std::vector<char>>(std::move(*value));
+    return std::optional<std::vector<char>>(*value);
 }
 
 namespace {
