@@ -80,7 +80,12 @@ int main() {
     // root's folder; each run takes a fresh name).
     const std::string state = holder + "/state";
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    std::vector<double> ours, recorded, theirs;
+    // Rights for everything inside against the two finds a person types.
+    const std::vector<std::vector<std::string>> finds{
+        {"find", top, "-mindepth", "1", "-xdev", "-type", "f", "-exec", "chmod", "640", "{}", "+"},
+        {"find", top, "-mindepth", "1", "-xdev", "-type", "d", "-exec", "chmod", "750", "{}", "+"},
+    };
+    std::vector<double> ours, recorded, theirs, inside, insideFinds;
     for (int round = 0; round < 5; ++round) {
         dirty(top, false);
         // Opened to others as the chain's 644 and 755 do: the same job.
@@ -94,6 +99,11 @@ int main() {
             ::unlink(("/var/lib/grantwell/undo/" + name).c_str());
         dirty(top, false);
         theirs.push_back(timed(chain));
+        dirty(top, false);
+        inside.push_back(
+            timed({{VOSKER_PATH, "mode", "-deep", "-files", "640", "-folders", "750", top}}));
+        dirty(top, false);
+        insideFinds.push_back(timed(finds));
     }
     dirty(top, false);
     const std::string counts = holder + "/strace.txt";
@@ -122,5 +132,10 @@ int main() {
     if (calls > 0)
         std::printf("system calls: %ld, %.1f per entry (target <= 15)\n", calls,
                     static_cast<double>(calls) / entries);
+    std::printf(
+        "rights inside (files 640, folders 750): Vosker mode -deep %.0f ms, "
+        "find/chmod x2 %.0f ms (%.2f times)\n",
+        bench::median(inside) * 1e3, bench::median(insideFinds) * 1e3,
+        bench::median(insideFinds) / bench::median(inside));
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "app/ui/consistency_view.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,10 +53,12 @@ void ConsistencyView::refresh() {
     const bool changeable = controller_.info().url && controller_.permissionsAreStored() &&
                             !controller_.systemItemReason();
     for (const auto& warning : warnings) {
-        auto* row = new QHBoxLayout;
+        // The sentence has the whole width; its button sits under its end.
+        auto* row = new QVBoxLayout;
+        row->setSpacing(2);
         auto* sentence = textLabel(warning.sentence, 11, QFont::Normal, colors::orange(), this);
         sentence->setWordWrap(true);
-        row->addWidget(sentence, 1);
+        row->addWidget(sentence);
         auto* fix = new QPushButton(warning.fixLabel, this);
         fix->setCursor(Qt::PointingHandCursor);
         fix->setEnabled(changeable);
@@ -65,7 +66,7 @@ void ConsistencyView::refresh() {
         // The warning is copied: the list is rebuilt when the fix lands.
         connect(fix, &QPushButton::clicked, this,
                 [this, warning]() { controller_.manualChanges().applyFix(warning); });
-        row->addWidget(fix, 0, Qt::AlignTop);
+        row->addWidget(fix, 0, Qt::AlignRight);
         rows_->addLayout(row);
     }
     setVisible(!warnings.empty());

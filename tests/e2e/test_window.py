@@ -40,7 +40,10 @@ def setUpModule():
     # One desktop for the whole run: the accessibility client of this
     # process binds to the first session bus it meets.
     global DESKTOP
-    DESKTOP = Desktop()
+    # Tall enough for the longest record the layout test shows whole: a
+    # folder with an access list, a default list, the warnings about them
+    # and what new items get (about 1,700 pixels).
+    DESKTOP = Desktop(1280, 1800)
 
 
 def tearDownModule():
