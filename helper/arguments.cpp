@@ -104,7 +104,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
                 break;
             }
             settings.snapshotName = args[++i];  // the option's own value, never a path
-        } else if (arg == "-files" || arg == "-folders") {
+        } else if (arg == "-set" || arg == "-clear" || arg == "-files" || arg == "-folders") {
             const auto bits = i + 1 < args.size() ? modeBits(args[i + 1]) : std::nullopt;
             if (!bits) {
                 outcome.fatal = i + 1 < args.size() ? "The mode bits \"" + printable(args[i + 1]) +
@@ -112,17 +112,10 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
                                                     : std::string("Not enough arguments.");
                 break;
             }
-            (arg == "-files" ? settings.filesMode : settings.foldersMode) = *bits;
-            ++i;  // the option's own value, never a path
-        } else if (arg == "-set" || arg == "-clear") {
-            const auto bits = i + 1 < args.size() ? modeBits(args[i + 1]) : std::nullopt;
-            if (!bits) {
-                outcome.fatal = i + 1 < args.size() ? "The mode bits \"" + printable(args[i + 1]) +
-                                                          "\" are not octal from 0 to 7777"
-                                                    : std::string("Not enough arguments.");
-                break;
-            }
-            (arg == "-set" ? settings.setBits : settings.clearBits) = *bits;
+            if (arg == "-set" || arg == "-clear")
+                (arg == "-set" ? settings.setBits : settings.clearBits) = *bits;
+            else
+                (arg == "-files" ? settings.filesMode : settings.foldersMode) = *bits;
             ++i;  // the option's own value, never a path
         } else if (arg == "-username") {
             if (i + 1 >= args.size()) {

@@ -102,6 +102,17 @@ void VoskerCliTest::argumentErrors_data() {
                                            << u"error: The mode bits \"17777\" are not octal from "
                                               u"0 to 7777\n"_s
                                            << 1;
+    QTest::newRow("mode -deep without rights")
+        << QStringList{u"mode"_s, u"-deep"_s, u"%F"_s}
+        << u"error: mode -deep needs -files OCTAL or -folders OCTAL\n"_s << 1;
+    QTest::newRow("mode -deep, files not octal")
+        << QStringList{u"mode"_s, u"-deep"_s, u"-files"_s, u"680"_s, u"%F"_s}
+        << u"error: The mode bits \"680\" are not octal from 0 to 7777\n"_s << 1;
+    QTest::newRow("mode -deep, folders shutting their owner out")
+        << QStringList{u"mode"_s, u"-deep"_s, u"-folders"_s, u"300"_s, u"%F"_s}
+        << u"error: Folders must stay readable and enterable by their owner (-folders with at "
+           u"least 500)\n"_s
+        << 1;
     QTest::newRow("owner without a name")
         << QStringList{u"owner"_s, u"%F"_s} << u"error: The owner command needs -username NAME\n"_s
         << 1;
