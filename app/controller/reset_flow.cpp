@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 
 #include "app/controller/change_runner.h"
 #include "app/controller/helper_output.h"
@@ -104,8 +105,44 @@ void ResetFlow::resetPermissions() {
             QCoreApplication::translate("reset_flow", "Unable to reset the permissions"), *reason);
         return;
     }
-    if (beginReset())
-        runHelper(*controller_.info().url, true);
+    // Reaching inside a folder is asked once first: Return alone resets.
+    const auto& info = controller_.info();
+    const bool deep = info.typeIsFolder && !info.typeIsSymbolicLink &&
+                      controller_.resetNestedItems() && !controller_.enclosedUnlistable();
+    if (!deep || running_ || runner_.running()) {
+        if (beginReset())
+            runHelper(*info.url, true);
+        return;
+    }
+    platform::AlertRequest question;
+    const auto count = controller_.enclosedItems();
+    question.messageText =
+        count ? QCoreApplication::translate(
+                    "reset_flow", "Reset %Ln item(s) inside %1?", nullptr,
+                    static_cast<int>(std::min<quint64>(*count, std::numeric_limits<int>::max())))
+                    .arg(info.name)
+              : QCoreApplication::translate("reset_flow", "Reset everything inside %1?")
+                    .arg(info.name);
+    const bool acls = controller_.resetACLs();
+    const bool attributes = controller_.resetAttributes();
+    question.informativeText =
+        acls && attributes
+            ? QCoreApplication::translate(
+                  "reset_flow", "Their access lists and extended attributes will be removed.")
+        : acls ? QCoreApplication::translate("reset_flow", "Their access lists will be removed.")
+        : attributes ? QCoreApplication::translate("reset_flow",
+                                                   "Their extended attributes will be removed.")
+                     : QCoreApplication::translate("reset_flow",
+                                                   "Their owner and permissions will be reset.");
+    question.sheetParent = controller_.parentWindow();
+    question.confirmButton = QCoreApplication::translate("reset_flow", "Reset");
+    question.answered = [self = QPointer<ResetFlow>(this), url = *info.url](bool yes) {
+        // The item shown may have changed while the question was up, or
+        // the window gone.
+        if (yes && self && self->controller_.info().url == url && self->beginReset())
+            self->runHelper(url, true);
+    };
+    basalt::presentAlert(std::move(question));
 }
 
 void ResetFlow::resetAtNewLocation() {

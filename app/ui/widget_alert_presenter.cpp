@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace gw::ui {
@@ -32,6 +33,18 @@ void WidgetAlertPresenter::present(const platform::AlertRequest& request) {
                                 QMessageBox::Ok, window);
     box->setInformativeText(request.informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (request.answered) {
+        // Cancel is the default: Return alone never goes ahead.
+        box->setIcon(QMessageBox::Question);
+        box->setStandardButtons(QMessageBox::Cancel);
+        QPushButton* go =
+            box->addButton(request.confirmButton.value_or(QString()), QMessageBox::AcceptRole);
+        box->setDefaultButton(QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
+        QObject::connect(
+            box, &QMessageBox::finished, box,
+            [box, go, answered = request.answered]() { answered(box->clickedButton() == go); });
+    }
     if (request.beep) {
         QApplication::beep();
     }

@@ -51,5 +51,12 @@
             <numerusform>Stopped after %1 of %Ln items</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Reset %Ln item(s) inside %1?</source>
+        <translation>
+            <numerusform>Reset %Ln item inside %1?</numerusform>
+            <numerusform>Reset %Ln items inside %1?</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +18,11 @@ struct AlertRequest {
     // The window to attach the alert to as a sheet; application-modal when
     // none (or when that window is gone).
     QPointer<QObject> sheetParent;
+    // A question rather than a note: the button that goes ahead, beside
+    // Cancel, which is the default; `answered` hears which was chosen
+    // (false for Cancel, Escape or a closed box).
+    std::optional<QString> confirmButton{};
+    std::function<void(bool)> answered{};
 };
 
 // Shows alerts; called on the main thread. The application installs the

@@ -89,6 +89,13 @@ class WindowTestCase(unittest.TestCase):
         gw.click(switch())
         wait_for(lambda: is_checked(switch()) == on, what="the switch " + ("on" if on else "off"))
 
+    def reset_inside(self, gw, question):
+        """Ctrl+B on a folder with its enclosed items: the question, then a
+        real click on its Reset (Return alone would be Cancel)."""
+        self.desktop.key("ctrl+b")
+        alert = window_of(gw.find(question, role="label"))
+        gw.click(gw.find("Reset", role="push button", root=alert))
+
 
 class MouseTest(WindowTestCase):
 
@@ -498,7 +505,15 @@ class UndoTest(WindowTestCase):
         before = tree_dump(top)
         gw = self.start(top)
         self.include_enclosed_items(gw, "14 items")
-        self.desktop.key("ctrl+b")
+        # Return asks first, and Return again is the question's Cancel.
+        self.desktop.key("Return")
+        alert = window_of(gw.find("Reset 14 items inside tree?", role="label"))
+        wait_for(lambda: has_keyboard(alert), what="the question to have the keyboard")
+        self.desktop.key("Return")
+        wait_for(lambda: not find_all(gw.app, name="Reset 14 items inside tree?"),
+                 what="the question gone")
+        self.assertEqual(tree_dump(top), before)
+        self.reset_inside(gw, "Reset 14 items inside tree?")
         gw.find("Grantwell Completed", role="label")
         after_reset = tree_dump(top)
         self.assertNotEqual(after_reset, before)
@@ -699,7 +714,7 @@ class OtherPeopleTest(WindowTestCase):
         gw = self.start(top)
         gw.find("1 item belongs to another person: nobody", role="label")
         self.include_enclosed_items(gw, "3 items")
-        self.desktop.key("ctrl+b")
+        self.reset_inside(gw, "Reset 3 items inside shared?")
         gw.find("Grantwell Completed", role="label")
         self.assertEqual(mode_of(mine), 0o644)
         self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (65534, 0o600))
@@ -708,7 +723,7 @@ class OtherPeopleTest(WindowTestCase):
         gw.click(gw.find("Make them mine too", role="check box"))
         wait_for(lambda: is_checked(gw.find("Make them mine too", role="check box")),
                  what="taking them")
-        self.desktop.key("ctrl+b")
+        self.reset_inside(gw, "Reset 3 items inside shared?")
         gw.find("Grantwell Completed", role="label")
         self.assertEqual((os.lstat(theirs).st_uid, mode_of(theirs)), (0, 0o600))
         gw.click(gw.find("Done", role="push button"))

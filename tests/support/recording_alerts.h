@@ -12,7 +12,13 @@ class RecordingAlerts final : public platform::AlertPresenter {
   public:
     RecordingAlerts() { basalt::setAlertPresenter(this); }
     ~RecordingAlerts() override { basalt::setAlertPresenter(nullptr); }
-    void present(const platform::AlertRequest& request) override { requests_.push_back(request); }
+    // A question is answered at once with `answer`, as a person would.
+    void present(const platform::AlertRequest& request) override {
+        requests_.push_back(request);
+        if (request.answered)
+            request.answered(answer);
+    }
+    bool answer = true;
     void beep() override { ++beeps_; }
     int beeps() const { return beeps_; }
     const std::vector<platform::AlertRequest>& requests() const { return requests_; }

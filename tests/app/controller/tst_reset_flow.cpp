@@ -82,6 +82,18 @@ class ResetFlowTest : public QObject {
     static bool showed(const std::vector<ProgressMessage>& log, const ProgressMessage& message) {
         return std::find(log.begin(), log.end(), message) != log.end();
     }
+    // A nested reset asks first (answered yes by the recorder) and starts
+    // once it is answered.
+    void resetInside(ResetController& controller) {
+        const auto questions = [this]() {
+            return std::count_if(alerts_.requests().begin(), alerts_.requests().end(),
+                                 [](const auto& request) { return bool(request.answered); });
+        };
+        const auto before = questions();
+        controller.resetPermissions();
+        QTRY_COMPARE(questions(), before + 1);
+        QTRY_VERIFY(controller.progressState() != controllerProgressState::idle);
+    }
     static void waitForOutcome(ResetController& controller) {
         QTRY_VERIFY_WITH_TIMEOUT(controller.progressState() != controllerProgressState::working,
                                  kResetTimeoutMs);
@@ -207,7 +219,7 @@ class ResetFlowTest : public QObject {
         controller->setResetNestedItems(true);
         controller->setMakeReadableByOthers(true);  // so that every entry shows it was reached
         auto log = progressLog(*controller);
-        controller->resetPermissions();
+        resetInside(*controller);
         waitForOutcome(*controller);
         QCOMPARE(controller->progressState(), controllerProgressState::complete);
         QVERIFY(showed(*log, {u"Resetting file permissions..."_s, u"301 of 301"_s}));
@@ -256,7 +268,7 @@ class ResetFlowTest : public QObject {
         std::sort(people.begin(), people.end());
         QCOMPARE(people, (std::vector<std::string>{"daemon", "root"}));
         controller->setResetNestedItems(true);
-        controller->resetPermissions();
+        resetInside(*controller);
         waitForOutcome(*controller);
         QCOMPARE(controller->progressState(), controllerProgressState::complete);
         QVERIFY(elevation.receivedCommands().empty());
@@ -268,7 +280,7 @@ class ResetFlowTest : public QObject {
 
         controller->progressDonePressed();
         controller->setTakeOtherPeoplesItems(true);
-        controller->resetPermissions();
+        resetInside(*controller);
         waitForOutcome(*controller);
         QCOMPARE(controller->progressState(), controllerProgressState::complete);
         QCOMPARE(elevation.receivedCommands().size(), 1U);
@@ -293,7 +305,7 @@ class ResetFlowTest : public QObject {
         controller->loadFile(top);
         controller->setResetNestedItems(true);
         QVERIFY(!controller->makeReadableByOthers());
-        controller->resetPermissions();
+        resetInside(*controller);
         waitForOutcome(*controller);
         QCOMPARE(controller->progressState(), controllerProgressState::complete);
         QCOMPARE(gw::test::modeOf(ssh), 0700U);
@@ -303,7 +315,7 @@ class ResetFlowTest : public QObject {
 
         controller->progressDonePressed();
         controller->setMakeReadableByOthers(true);
-        controller->resetPermissions();
+        resetInside(*controller);
         waitForOutcome(*controller);
         QCOMPARE(gw::test::modeOf(ssh), 0755U);
         QCOMPARE(gw::test::modeOf(key), 0644U);
@@ -316,6 +328,45 @@ class ResetFlowTest : public QObject {
 
     // Cancel stops the walk between two entries and says how far it got;
     // no administrator is asked.
+    // Return resets; reaching inside a folder is asked first, with the count
+    // and what goes, Cancel the default, and Cancel changes nothing.
+    void aNestedResetAsksFirst() {
+        const std::string top = sandbox_->folder("team", 0777);
+        const std::string file = sandbox_->file("team/notes", "x", 0666);
+        gw::test::addAclEntry(file, 65534, "rw-");
+        auto controller = makeController(helper_);
+        controller->loadFile(top);
+        QTRY_COMPARE(controller->enclosedItems(), std::optional<quint64>(2));
+        controller->setResetNestedItems(true);
+        alerts_.answer = false;
+        controller->resetPermissions();
+        QTRY_COMPARE(alerts_.requests().size(), 1U);
+        const auto& question = alerts_.requests().front();
+        QCOMPARE(question.messageText, u"Reset 2 items inside team?"_s);
+        QCOMPARE(question.informativeText,
+                 u"Their access lists and extended attributes will be removed."_s);
+        QCOMPARE(question.confirmButton, std::optional(u"Reset"_s));
+        QTest::qWait(200);
+        QCOMPARE(controller->progressState(), controllerProgressState::idle);
+        QCOMPARE(gw::test::modeOf(file), 0666U);
+        // Keeping both lists, that is what it says; a single item is not asked.
+        alerts_.clear();
+        alerts_.answer = true;
+        controller->setResetACLs(false);
+        controller->setResetAttributes(false);
+        resetInside(*controller);
+        QCOMPARE(alerts_.requests().front().informativeText,
+                 u"Their owner and permissions will be reset."_s);
+        waitForOutcome(*controller);
+        controller->progressDonePressed();
+        alerts_.clear();
+        controller->loadFile(file);
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QVERIFY(std::none_of(alerts_.requests().begin(), alerts_.requests().end(),
+                             [](const auto& request) { return bool(request.answered); }));
+    }
+
     void cancelStopsAFolderWalk() {
         const std::string disk = sandbox_->folder("disk", 0755);
         if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m,nr_inodes=100k,mode=755") != 0)
@@ -341,7 +392,7 @@ class ResetFlowTest : public QObject {
         controller->loadFile(top);
         controller->setResetNestedItems(true);
         controller->setMakeReadableByOthers(true);  // a folder reached no longer shows 700
-        controller->resetPermissions();
+        resetInside(*controller);
         QTRY_VERIFY_WITH_TIMEOUT(controller->progressFraction().has_value(), kResetTimeoutMs);
         controller->progressCancelPressed();
         waitForOutcome(*controller);
@@ -367,7 +418,7 @@ class ResetFlowTest : public QObject {
         controller->setResetNestedItems(true);
         controller->setTakeOtherPeoplesItems(true);  // root's, and root is another person here
         auto log = progressLog(*controller);
-        controller->resetPermissions();
+        resetInside(*controller);
         waitForOutcome(*controller);
         QCOMPARE(controller->progressState(), controllerProgressState::complete);
         QVERIFY(showed(*log, {u"First attempt failed"_s, u"51 of 51"_s}));
