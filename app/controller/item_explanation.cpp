@@ -31,15 +31,16 @@ void ItemExplanation::judge(const std::optional<std::string>& url) {
     systemReason_.reset();
     specialRights_.reset();
     consistency_.clear();
+    steps_.clear();
     if (facts_ && url_) {
         current_ = inspection::explainAccess(*url_, facts_->caller(), true, *facts_);
-        const auto steps = facts_->walk(*url_, false);
-        if (!steps.empty() && steps.back().facts) {
-            const platform::StepFacts* parent = steps.size() > 1 && steps[steps.size() - 2].facts
-                                                    ? &*steps[steps.size() - 2].facts
+        steps_ = facts_->walk(*url_, false);
+        if (!steps_.empty() && steps_.back().facts) {
+            const platform::StepFacts* parent = steps_.size() > 1 && steps_[steps_.size() - 2].facts
+                                                    ? &*steps_[steps_.size() - 2].facts
                                                     : nullptr;
             consistency_ = inspection::consistencyWarnings(
-                *steps.back().facts, parent, [this](uid_t uid) { return facts_->userName(uid); },
+                *steps_.back().facts, parent, [this](uid_t uid) { return facts_->userName(uid); },
                 [this](gid_t gid) { return facts_->groupName(gid); });
         }
     }
@@ -80,13 +81,12 @@ std::optional<ItemExplanation::NewItems> ItemExplanation::newItemsFor(
                                                  : facts_->account(account.trimmed().toStdString());
     if (!who)
         return std::nullopt;
-    const auto steps = facts_->walk(*url_, false);
-    if (steps.empty() || !steps.back().facts ||
-        steps.back().facts->kind != platform::FileKind::Directory)
+    const platform::StepFacts* folder = inspection::walkedFolder(steps_);
+    if (!folder)
         return std::nullopt;
     const auto groupName = [this](gid_t gid) { return facts_->groupName(gid); };
     const auto forecast = inspection::forecastNewItems(
-        *steps.back().facts, *who, umask.value_or(facts_->sessionUmask(*who)), groupName);
+        *folder, *who, umask.value_or(facts_->sessionUmask(*who)), groupName);
     return NewItems{QString::fromStdString(who->name), forecast.umask,
                     inspection::describeNewItems(
                         forecast, [this](uid_t uid) { return facts_->userName(uid); }, groupName)};

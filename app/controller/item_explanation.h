@@ -69,6 +69,9 @@ class ItemExplanation : public QObject {
     std::optional<QString> systemReason_;
     std::optional<QString> specialRights_;
     std::vector<inspection::ConsistencyWarning> consistency_;
+    // The item's walk, looked at once per judgement: the warnings and the
+    // new-items forecast (asked again at each umask typed) both read it.
+    std::vector<platform::PathStep> steps_;
 };
 
 }  // namespace gw::controller

@@ -131,6 +131,13 @@ QStringList surprisesOf(const NewItemsForecast& forecast, const platform::StepFa
 
 }  // namespace
 
+const platform::StepFacts* walkedFolder(const std::vector<platform::PathStep>& steps) {
+    if (steps.empty() || !steps.back().facts ||
+        steps.back().facts->kind != platform::FileKind::Directory)
+        return nullptr;
+    return &*steps.back().facts;
+}
+
 NewItemsForecast forecastNewItems(const platform::StepFacts& folder,
                                   const platform::AccountFacts& account, unsigned umask,
                                   const GroupNames& groupName) {

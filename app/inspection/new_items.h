@@ -37,6 +37,10 @@ struct NewItemsForecast {
 
 using GroupNames = std::function<std::string(gid_t)>;
 
+// The folder a walk (AccessFacts::walk) ended on: its facts, or none where
+// the walk stopped short or ended on anything but a folder.
+const platform::StepFacts* walkedFolder(const std::vector<platform::PathStep>& steps);
+
 // The kernel's rules, for FOLDER (its mode, group and default ACL), the
 // account creating the items and its umask: the owner is the account; the
 // group is the folder's where it has the setgid bit (and a new folder keeps

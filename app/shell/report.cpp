@@ -281,13 +281,13 @@ std::string reportText(const FileInfo& info) {
 
 QJsonValue newItemsJson(const std::string& path, const ReportAccount& account) {
     const auto steps = account.facts.walk(path, false);
-    if (steps.empty() || !steps.back().facts ||
-        steps.back().facts->kind != platform::FileKind::Directory)
+    const platform::StepFacts* folder = inspection::walkedFolder(steps);
+    if (!folder)
         return QJsonValue(QJsonValue::Null);
     const auto groupName = [&](gid_t gid) { return account.facts.groupName(gid); };
     const auto userName = [&](uid_t uid) { return account.facts.userName(uid); };
     const auto forecast = inspection::forecastNewItems(
-        *steps.back().facts, account.account,
+        *folder, account.account,
         account.umask.value_or(account.facts.sessionUmask(account.account)), groupName);
     const auto itemJson = [&](const inspection::NewItem& item) {
         // As getfacl prints it: the mode's three entries where there is no
