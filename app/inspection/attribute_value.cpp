@@ -12,7 +12,9 @@ namespace {
 constexpr qsizetype kShownCharacters = 80;
 constexpr qsizetype kShownBytes = 16;
 
-std::optional<QString> printableText(const QByteArray& bytes) {
+}  // namespace
+
+std::optional<QString> printableText(const QByteArray& bytes, bool lineBreaks) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -21,11 +23,13 @@ std::optional<QString> printableText(const QByteArray& bytes) {
     if (text.endsWith(QChar(0)))
         text.chop(1);
     for (const QChar c : text) {
-        if (!c.isPrint() && c != u'\n' && c != u'\t')
+        if (!c.isPrint() && !(lineBreaks && (c == u'\n' || c == u'\t')))
             return std::nullopt;
     }
     return text;
 }
+
+namespace {
 
 // In groups of four bytes, so that a long value wraps like words do.
 QString hexOf(const QByteArray& bytes) {
@@ -46,7 +50,7 @@ AttributeValue attributeValue(const QString& name, const std::optional<QByteArra
         return shown;
     }
     shown.size = value->size();
-    if (const auto text = printableText(*value)) {
+    if (const auto text = printableText(*value, true)) {
         shown.isText = true;
         shown.whole = *text;
         // One line: a newline ends what is shown; the one that ends the

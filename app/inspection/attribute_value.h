@@ -22,6 +22,10 @@ struct AttributeValue {
     bool operator==(const AttributeValue&) const = default;
 };
 
+// BYTES as text where they are UTF-8 made of printable characters (newlines
+// and tabs too where LINE_BREAKS), one trailing NUL dropped; none otherwise.
+std::optional<QString> printableText(const QByteArray& bytes, bool lineBreaks);
+
 AttributeValue attributeValue(const QString& name, const std::optional<QByteArray>& value);
 
 }  // namespace gw::inspection

@@ -5,8 +5,8 @@
 #include <span>
 
 #include <QCoreApplication>
-#include <QStringDecoder>
 
+#include "app/inspection/attribute_value.h"
 #include "platform/file_capabilities.h"
 
 using namespace Qt::StringLiterals;
@@ -86,15 +86,8 @@ std::optional<QString> labelText(const QByteArray& value) {
     QByteArray bytes = value;
     while (bytes.endsWith('\0'))
         bytes.chop(1);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.isEmpty())
-        return std::nullopt;
-    for (const QChar c : text) {
-        if (!c.isPrint())
-            return std::nullopt;
-    }
-    return text;
+    auto text = printableText(bytes, false);
+    return text && !text->isEmpty() ? text : std::nullopt;
 }
 
 }  // namespace
