@@ -60,6 +60,21 @@ void showLock(StatusCheckBox* cell, variableValue value) {
     }
 }
 
+// A name a person clicks or reaches with Tab to change it (the owner, the
+// group): flat, as wide as the column allows, at the grid's text size.
+QToolButton* nameButton(QWidget* parent, QFont::Weight weight, const QString& styleSheet) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont font = button->font();
+    font.setPointSizeF(13);
+    font.setWeight(weight);
+    button->setFont(font);
+    button->setStyleSheet(styleSheet);
+    return button;
+}
+
 }  // namespace
 
 PermissionsView::PermissionsView(controller::ResetController& controller,
@@ -83,19 +98,12 @@ PermissionsView::PermissionsView(controller::ResetController& controller,
 
     // A flat button: the owner's name is what a person clicks or reaches with
     // Tab to give the item to someone else.
-    owner_ = new QToolButton(this);
-    owner_->setAutoRaise(true);
-    owner_->setCursor(Qt::PointingHandCursor);
+    owner_ = nameButton(this, QFont::Medium,
+                        QCoreApplication::translate(
+                            "permissions_view", "QToolButton { padding: 0px; text-align: left; }"));
     owner_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     owner_->setIcon(symbolIcon(u"person.circle.fill"_s, colors::primary()));
     owner_->setIconSize(QSize(16, 16));
-    owner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    QFont ownerFont = owner_->font();
-    ownerFont.setPointSizeF(13);
-    ownerFont.setWeight(QFont::Medium);
-    owner_->setFont(ownerFont);
-    owner_->setStyleSheet(QCoreApplication::translate(
-        "permissions_view", "QToolButton { padding: 0px; text-align: left; }"));
     connect(owner_, &QToolButton::clicked, this, [this]() { ownerSheet_.open(); });
     grid->addWidget(owner_, 1, 0);
 
@@ -104,17 +112,10 @@ PermissionsView::PermissionsView(controller::ResetController& controller,
     auto* groupCell = new QVBoxLayout;
     groupCell->setContentsMargins(22, 0, 0, 0);
     groupCell->setSpacing(0);
-    group_ = new QToolButton(this);
-    group_->setAutoRaise(true);
-    group_->setCursor(Qt::PointingHandCursor);
+    group_ = nameButton(this, QFont::Normal,
+                        u"QToolButton { padding: 0px; text-align: left; }"
+                        u"QToolButton::menu-indicator { image: none; }"_s);
     group_->setPopupMode(QToolButton::InstantPopup);
-    group_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    QFont groupFont = group_->font();
-    groupFont.setPointSizeF(13);
-    group_->setFont(groupFont);
-    group_->setStyleSheet(
-        u"QToolButton { padding: 0px; text-align: left; }"
-        u"QToolButton::menu-indicator { image: none; }"_s);
     auto* groups = new QMenu(group_);
     connect(groups, &QMenu::aboutToShow, this, [this, groups]() { fillGroupMenu(groups); });
     group_->setMenu(groups);
