@@ -11,32 +11,6 @@
 
 namespace gw::ui {
 
-namespace {
-
-// Later, not now: the list is rebuilt while a fix button's click is still
-// being delivered.
-void dropWidget(QWidget* widget) {
-    if (widget) {
-        widget->hide();
-        widget->deleteLater();
-    }
-}
-
-void clearRows(QVBoxLayout* rows) {
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* inner = row->takeAt(0)) {
-                dropWidget(inner->widget());
-                delete inner;
-            }
-        }
-        dropWidget(item->widget());
-        delete item;
-    }
-}
-
-}  // namespace
-
 ConsistencyView::ConsistencyView(controller::ResetController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     rows_ = new QVBoxLayout(this);
@@ -48,7 +22,9 @@ ConsistencyView::ConsistencyView(controller::ResetController& controller, QWidge
 }
 
 void ConsistencyView::refresh() {
-    clearRows(rows_);
+    // Rebuilt while a fix button's click is still being delivered: the
+    // old rows go later, as clearLayout lets them.
+    clearLayout(rows_);
     const auto& warnings = controller_.consistencyWarnings();
     const bool changeable = controller_.info().url && controller_.permissionsAreStored() &&
                             !controller_.systemItemReason();
