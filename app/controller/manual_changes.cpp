@@ -21,6 +21,15 @@ unsigned bits(const inspection::PermissionsBranch& branch) {
 
 // The single changes the user makes by hand from the detail panels.
 
+std::function<void(const ChangeOutcome&)> ManualChanges::reportedUnder(const QString& title) {
+    return [this, title](const ChangeOutcome& outcome) {
+        if (outcome.result == ChangeOutcome::Result::done)
+            controller_.scheduleRefresh();
+        else if (outcome.result != ChangeOutcome::Result::dismissed)
+            controller_.showAlert(title, outcome.reason);
+    };
+}
+
 bool ManualChanges::refusedOnThisDisk(const QString& title) {
     if (controller_.permissionsAreStored())
         return false;
@@ -58,13 +67,7 @@ void ManualChanges::manuallyTogglePermission(unsigned bit) {
     }
     controller_.runChange(Change::modeBits(*controller_.info().url, controller_.info().identity,
                                            turningOn ? bit : 0, turningOn ? 0 : bit),
-                          [this, title](const ChangeOutcome& outcome) {
-                              // A dismissed prompt is the user's own answer.
-                              if (outcome.result == ChangeOutcome::Result::done)
-                                  controller_.scheduleRefresh();
-                              else if (outcome.result != ChangeOutcome::Result::dismissed)
-                                  controller_.showAlert(title, outcome.reason);
-                          });
+                          reportedUnder(title));
 }
 
 void ManualChanges::toggleLock() {
@@ -85,12 +88,7 @@ void ManualChanges::toggleLock() {
     }
     controller_.runChange(
         Change::lock(*controller_.info().url, controller_.info().identity, !**locked),
-        [this, title](const ChangeOutcome& outcome) {
-            if (outcome.result == ChangeOutcome::Result::done)
-                controller_.scheduleRefresh();
-            else if (outcome.result != ChangeOutcome::Result::dismissed)
-                controller_.showAlert(title, outcome.reason);
-        });
+        reportedUnder(title));
 }
 
 void ManualChanges::changeGroup(const QString& name) {
@@ -107,12 +105,7 @@ void ManualChanges::changeGroup(const QString& name) {
         return;
     }
     controller_.runChange(Change::group(*info.url, info.identity, group.toStdString()),
-                          [this, title](const ChangeOutcome& outcome) {
-                              if (outcome.result == ChangeOutcome::Result::done)
-                                  controller_.scheduleRefresh();
-                              else if (outcome.result != ChangeOutcome::Result::dismissed)
-                                  controller_.showAlert(title, outcome.reason);
-                          });
+                          reportedUnder(title));
 }
 
 void ManualChanges::removeAttribute(const QString& name) {
@@ -123,12 +116,7 @@ void ManualChanges::removeAttribute(const QString& name) {
         return;
     controller_.runChange(
         Change::attribute(*info.url, info.identity, name.toStdString(), std::nullopt),
-        [this, title](const ChangeOutcome& outcome) {
-            if (outcome.result == ChangeOutcome::Result::done)
-                controller_.reloadFile();
-            else if (outcome.result != ChangeOutcome::Result::dismissed)
-                controller_.showAlert(title, outcome.reason);
-        });
+        reportedUnder(title));
 }
 
 void ManualChanges::applyFix(const inspection::ConsistencyWarning& warning) {
@@ -144,12 +132,7 @@ void ManualChanges::applyFix(const inspection::ConsistencyWarning& warning) {
     controller_.runChange(
         Change::accessList(*info.url, info.identity,
                            {.defaultAcl = true, .modify = warning.defaultAclEntries}),
-        [this, title](const ChangeOutcome& outcome) {
-            if (outcome.result == ChangeOutcome::Result::done)
-                controller_.reloadFile();
-            else if (outcome.result != ChangeOutcome::Result::dismissed)
-                controller_.showAlert(title, outcome.reason);
-        });
+        reportedUnder(title));
 }
 
 QStringList ManualChanges::ownGroups() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,7 @@
 namespace gw::controller {
 
 class ResetController;
+struct ChangeOutcome;
 
 // The single changes the user makes by hand from the detail panels: one
 // permission bit, the lock, and loading a link's original. Each is made a
@@ -37,6 +40,10 @@ class ManualChanges {
     bool refusedOnThisDisk(const QString& title);
     // Nor on an item of the system's (the lock makes it unchangeable).
     bool refusedAsTheSystems(const QString& title);
+    // How every change made here ends: the record looked at again when it
+    // was made, the reason under TITLE when it failed; a dismissed prompt
+    // is the user's own answer.
+    std::function<void(const ChangeOutcome&)> reportedUnder(const QString& title);
 
     ResetController& controller_;
     ControllerServices& services_;
