@@ -33,8 +33,8 @@ void ItemExplanation::judge(const std::optional<std::string>& url) {
     consistency_.clear();
     steps_.clear();
     if (facts_ && url_) {
-        current_ = inspection::explainAccess(*url_, facts_->caller(), true, *facts_);
         steps_ = facts_->walk(*url_, false);
+        current_ = inspection::explainAccess(*url_, facts_->caller(), true, *facts_, &steps_);
         if (!steps_.empty() && steps_.back().facts) {
             const platform::StepFacts* parent = steps_.size() > 1 && steps_[steps_.size() - 2].facts
                                                     ? &*steps_[steps_.size() - 2].facts

@@ -425,7 +425,8 @@ bool AccessExplanation::anyRefused() const {
 }
 
 AccessExplanation explainAccess(const std::string& path, const AccountFacts& account,
-                                bool accountIsCaller, AccessFacts& facts) {
+                                bool accountIsCaller, AccessFacts& facts,
+                                const std::vector<PathStep>* givenSteps) {
     AccessExplanation explanation;
     explanation.accountName = QString::fromStdString(account.name);
     explanation.forCaller = accountIsCaller;
@@ -440,7 +441,7 @@ AccessExplanation explainAccess(const std::string& path, const AccountFacts& acc
         facts.protectedSymlinks());
 
     // The item itself, for deleting; what it leads to, for everything else.
-    const std::vector<PathStep> itemSteps = facts.walk(path, false);
+    const std::vector<PathStep> itemSteps = givenSteps ? *givenSteps : facts.walk(path, false);
     const bool itemSeen = !itemSteps.empty() && itemSteps.back().facts.has_value();
     const bool isLink = itemSeen && itemSteps.back().facts->kind == FileKind::SymbolicLink;
     const std::vector<PathStep> steps = isLink ? facts.walk(path, true) : itemSteps;

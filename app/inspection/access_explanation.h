@@ -65,9 +65,12 @@ struct AccessExplanation {
 // File systems whose permissions come from mount options, not the disk.
 bool storesNoPermissions(const std::string& fsType);
 
-// Judges the item at the absolute path for the account.
+// Judges the item at the absolute path for the account. ITEM_STEPS is the
+// path's walk with its final link not followed, where the caller has it
+// already; it is walked here otherwise.
 AccessExplanation explainAccess(const std::string& path, const platform::AccountFacts& account,
-                                bool accountIsCaller, platform::AccessFacts& facts);
+                                bool accountIsCaller, platform::AccessFacts& facts,
+                                const std::vector<platform::PathStep>* itemSteps = nullptr);
 
 // "You can't open this file: the folder /srv (owner alice, mode 700) is
 // closed to you." / "You can open this file."
