@@ -47,6 +47,19 @@ void dirty(const std::string& top, bool create) {
     acl_free(acl);
 }
 
+// A chain of folders `depth` deep, each with mode 700, made by descriptor
+// (deeper than a path can say); removed by the caller with rm -rf.
+void makeChain(const std::string& top, int depth) {
+    int dir = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth; ++level) {
+        ::mkdirat(dir, "d", 0700);
+        const int next = ::openat(dir, "d", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    ::close(dir);
+}
+
 double timed(const std::vector<std::vector<std::string>>& commands) {
     const auto start = bench::Clock::now();
     for (const auto& command : commands)
@@ -85,7 +98,7 @@ int main() {
         {"find", top, "-mindepth", "1", "-xdev", "-type", "f", "-exec", "chmod", "640", "{}", "+"},
         {"find", top, "-mindepth", "1", "-xdev", "-type", "d", "-exec", "chmod", "750", "{}", "+"},
     };
-    std::vector<double> ours, recorded, theirs, inside, insideFinds;
+    std::vector<double> ours, recorded, restored, theirs, inside, insideFinds;
     for (int round = 0; round < 5; ++round) {
         dirty(top, false);
         // Opened to others as the chain's 644 and 755 do: the same job.
@@ -95,6 +108,7 @@ int main() {
             "bench-" + std::to_string(::getpid()) + "-" + std::to_string(round);
         recorded.push_back(timed(
             {{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", "-snapshot", name, top}}));
+        restored.push_back(timed({{VOSKER_PATH, "restore", name}}));
         if (::geteuid() == 0)
             ::unlink(("/var/lib/grantwell/undo/" + name).c_str());
         dirty(top, false);
@@ -118,6 +132,17 @@ int main() {
             fields >> percent >> seconds >> usecs >> calls;
         }
     }
+    // Depth: every record of a restore once built the whole path above it.
+    constexpr int kDepth = 60000;
+    const std::string deep = holder + "/chain";
+    ::mkdir(deep.c_str(), 0755);
+    makeChain(deep, kDepth);
+    const std::string chainName = "bench-chain-" + std::to_string(::getpid());
+    const double chainReset = timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
+                                      "-snapshot", chainName, deep}});
+    const double chainRestore = timed({{VOSKER_PATH, "restore", chainName}});
+    if (::geteuid() == 0)
+        ::unlink(("/var/lib/grantwell/undo/" + chainName).c_str());
     bench::runQuietly({"rm", "-rf", holder});
 
     const double entries = 1 + kFolders + kFolders * kFilesPerFolder;
@@ -127,8 +152,13 @@ int main() {
                 bench::median(theirs) * 1e3);
     std::printf("ratio: %.1f times faster (target >= 2)\n",
                 bench::median(theirs) / bench::median(ours));
-    std::printf("with a snapshot for undo: %.0f ms, %.2f times the reset alone (target <= 1.5)\n",
+    std::printf("with a snapshot for undo: %.0f ms, %.2f times the reset alone (target <= 1.3)\n",
                 bench::median(recorded) * 1e3, bench::median(recorded) / bench::median(ours));
+    std::printf("restore of that snapshot: %.0f ms, %.2f times the reset with it (target <= 2)\n",
+                bench::median(restored) * 1e3, bench::median(restored) / bench::median(recorded));
+    std::printf("a chain %d folders deep: reset with a snapshot %.0f ms, restore %.0f ms "
+                "(%.2f times, target <= 2)\n",
+                kDepth, chainReset * 1e3, chainRestore * 1e3, chainRestore / chainReset);
     if (calls > 0)
         std::printf("system calls: %ld, %.1f per entry (target <= 15)\n", calls,
                     static_cast<double>(calls) / entries);

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,23 +33,53 @@ using gw::platform::UniqueFd;
 
 // Version 2 names the account the snapshot was made for and follows each
 // entry with its stamp after the change; version 1 (before) has neither.
+// Version 3 is a journal: it also names the command, every entry carries
+// the digest of privileged content and attributes of any namespace, and
+// it is on the disk before the entries it records are changed, so one
+// without its end line is an interrupted run, not a damaged file.
 constexpr const char* kHeaderV1 = "grantwell-undo 1";
 constexpr const char* kHeaderV2 = "grantwell-undo 2 ";
+constexpr const char* kHeaderV3 = "grantwell-undo 3 ";
 constexpr const char* kPrivilegedFolder = "/var/lib/grantwell/undo";
 
-// The account a version 2 header line names, written as the writer writes
-// it ("grantwell-undo 2 1000"); none for any other line.
-std::optional<uid_t> headerAccount(const std::string& line) {
-    const std::string prefix = kHeaderV2;
-    if (line.rfind(prefix, 0) != 0)
+struct Header {
+    int version = 1;
+    std::optional<uid_t> account;  // none in version 1
+    std::string command = "reset";
+};
+
+bool isCommandWord(const std::string& word) {
+    return !word.empty() && word.size() <= 16 &&
+           std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::islower(c); });
+}
+
+// A header line as the writer writes it ("grantwell-undo 3 1000 reset");
+// none for any other line.
+std::optional<Header> parseHeader(const std::string& line) {
+    if (line == kHeaderV1)
+        return Header{};
+    Header header;
+    std::string rest;
+    if (line.rfind(kHeaderV2, 0) == 0) {
+        header.version = 2;
+        rest = line.substr(std::strlen(kHeaderV2));
+    } else if (line.rfind(kHeaderV3, 0) == 0) {
+        header.version = 3;
+        rest = line.substr(std::strlen(kHeaderV3));
+        const size_t space = rest.find(' ');
+        if (space == std::string::npos || !isCommandWord(rest.substr(space + 1)))
+            return std::nullopt;
+        header.command = rest.substr(space + 1);
+        rest.resize(space);
+    } else {
         return std::nullopt;
+    }
     uid_t uid = 0;
-    const char* first = line.data() + prefix.size();
-    const char* last = line.data() + line.size();
-    const auto [end, ec] = std::from_chars(first, last, uid);
-    if (ec != std::errc() || end != last || std::string(first, last) != std::to_string(uid))
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), uid);
+    if (ec != std::errc() || end != rest.data() + rest.size() || rest != std::to_string(uid))
         return std::nullopt;
-    return uid;
+    header.account = uid;
+    return header;
 }
 
 // Bytes outside a small safe set become %XX: names may hold spaces,
@@ -131,7 +163,12 @@ struct Record {
     std::optional<std::string> digest;
 };
 
-// "stamp SECONDS.NANOS GENERATION|- DIGEST|-", after the entry it follows.
+bool isDigest(const std::string& text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// "stamp SECONDS.NANOS GENERATION|- DIGEST|-", after the entry it follows;
+// from version 3 "... - NUMBER", the number of the entry it belongs to.
 bool parseStamp(const std::string& line, Record& record) {
     std::istringstream fields(line);
     std::string tag, time, generation, digest;
@@ -152,26 +189,59 @@ bool parseStamp(const std::string& line, Record& record) {
     }
     record.stamp = stamp;
     if (digest != "-") {
-        if (digest.size() != 64 ||
-            digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+        if (!isDigest(digest))
             return false;
         record.digest = digest;
     }
     return true;
 }
 
-std::optional<Record> parseRecord(const std::string& line) {
+// The entry a stamp line belongs to: the last one recorded before version
+// 3, the one it names from then on; none when it names none recorded.
+std::optional<size_t> stampedEntry(const std::string& line, int version, size_t recorded) {
+    if (version < 3)
+        return recorded > 0 ? std::optional<size_t>(recorded - 1) : std::nullopt;
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos)
+        return std::nullopt;
+    size_t number = 0;
+    const char* first = line.data() + space + 1;
+    const char* last = line.data() + line.size();
+    const auto [end, ec] = std::from_chars(first, last, number);
+    if (ec != std::errc() || end != last || first == last || number >= recorded)
+        return std::nullopt;
+    return number;
+}
+
+// An attribute name a snapshot may carry: before version 3 only the user's;
+// never the ACLs, which have fields of their own.
+bool acceptedAttribute(const std::string& name, int version) {
+    if (version < 3)
+        return name.rfind("user.", 0) == 0;
+    const size_t dot = name.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < name.size() &&
+           name.find('\0') == std::string::npos && name != "system.posix_acl_access" &&
+           name != "system.posix_acl_default";
+}
+
+std::optional<Record> parseRecord(const std::string& line, int version) {
     std::istringstream fields(line);
-    std::string tag, name, identity, access, inherited, born;
+    std::string tag, name, identity, access, inherited, born, digest = "-";
     Record record;
     unsigned mode = 0;
     int immutable = 0;
     size_t attributes = 0;
     if (!(fields >> tag >> record.depth >> name >> identity >> record.state.uid >>
           record.state.gid >> std::oct >> mode >> std::dec >> immutable >> access >> inherited >>
-          born >> attributes) ||
-        tag != "entry" || record.depth < 0 || attributes > 100000) {
+          born) ||
+        (version >= 3 && !(fields >> digest)) || !(fields >> attributes) || tag != "entry" ||
+        record.depth < 0 || attributes > 100000) {
         return std::nullopt;
+    }
+    if (digest != "-") {
+        if (!isDigest(digest))
+            return std::nullopt;
+        record.digest = digest;
     }
     const auto parsedName = unescaped(name);
     const auto parsedIdentity = gw::platform::parseIdentity(identity);
@@ -204,9 +274,9 @@ std::optional<Record> parseRecord(const std::string& line) {
             return std::nullopt;
         auto k = unescaped(key);
         auto v = unescaped(value);
-        if (!k || !v || k->rfind("user.", 0) != 0)
+        if (!k || !v || !acceptedAttribute(*k, version))
             return std::nullopt;
-        record.state.userAttributes.emplace_back(std::move(*k), std::move(*v));
+        record.state.attributes.emplace_back(std::move(*k), std::move(*v));
     }
     return record;
 }
@@ -219,28 +289,36 @@ bool provenUnchanged(const Item& item, const Record& record) {
     return digest && *digest == *record.digest;
 }
 
-// Puts one entry back. Set-user-ID and set-group-ID bits go back only onto
-// content proven to be the one recorded, checked again once they are set: a
-// file its owner rewrote since the change must not become a set-id program.
-// (A write after the last check clears the bits by itself: the kernel drops
-// them when anyone but root writes.)
-Status restoreEntry(const Item& item, const Record& record, const std::string& path,
-                    std::ostream& out) {
+// Puts one entry back. Set-user-ID and set-group-ID bits and capabilities
+// go back only onto content proven to be the one recorded, checked again
+// once they are set: a file its owner rewrote since the change must not
+// become a privileged program. (A write after the last check clears them by
+// itself: the kernel drops them when anyone but root writes.) The path is
+// made only to be printed.
+template <class PathOf>
+Status restoreEntry(const Item& item, const Record& record, const PathOf& path, std::ostream& out) {
     constexpr unsigned kSetId = 06000;
     ItemState state = record.state;
-    const bool setId = (state.mode & kSetId) != 0;
-    const auto withoutSetId = [&]() -> Status {
+    const bool privileged =
+        (state.mode & kSetId) != 0 ||
+        std::any_of(state.attributes.begin(), state.attributes.end(), [](const auto& entry) {
+            return gw::platform::isPrivilegeAttribute(entry.first);
+        });
+    const auto withoutPrivileges = [&]() -> Status {
         state.mode &= ~kSetId;
-        out << "Restored without its special rights: " << printable(path)
+        std::erase_if(state.attributes, [](const auto& entry) {
+            return gw::platform::isPrivilegeAttribute(entry.first);
+        });
+        out << "Restored without its special rights: " << printable(path())
             << " (its content can't be proven to be the one recorded)\n";
         return gw::platform::restoreState(item, state);
     };
-    if (setId && !provenUnchanged(item, record))
-        return withoutSetId();
+    if (privileged && !provenUnchanged(item, record))
+        return withoutPrivileges();
     if (auto restored = gw::platform::restoreState(item, state); restored.failed())
         return restored;
-    if (setId && !provenUnchanged(item, record))
-        return withoutSetId();
+    if (privileged && !provenUnchanged(item, record))
+        return withoutPrivileges();
     return {};
 }
 
@@ -264,7 +342,10 @@ std::variant<UniqueFd, std::string> openSnapshotFolder(bool privileged) {
 
 std::variant<SnapshotWriter, std::string> SnapshotWriter::create(int folder,
                                                                  const std::string& name,
-                                                                 uid_t requester) {
+                                                                 uid_t requester,
+                                                                 const std::string& command) {
+    if (!isCommandWord(command))
+        return "\"" + command + "\" can't be recorded";
     if (!isSnapshotName(name))
         return "The snapshot name \"" + name + "\" is not letters, digits, \".\", \"_\" and \"-\"";
     UniqueFd fd(
@@ -272,7 +353,7 @@ std::variant<SnapshotWriter, std::string> SnapshotWriter::create(int folder,
     if (!fd.valid())
         return "The snapshot \"" + name + "\" could not be made: " + std::strerror(errno);
     SnapshotWriter writer(std::move(fd));
-    if (!writer.write(kHeaderV2 + std::to_string(requester) + "\n"))
+    if (!writer.write(kHeaderV3 + std::to_string(requester) + " " + command + "\n"))
         return std::string("The snapshot could not be written");
     return writer;
 }
@@ -296,8 +377,22 @@ bool SnapshotWriter::flush() {
     return true;
 }
 
+bool SnapshotWriter::commit() {
+    return flush() && (!durable_ || ::fdatasync(fd_.get()) == 0);
+}
+
+void SnapshotWriter::changesOn(const Item& item) {
+    // Where the entries changed are lost with the power anyway (tmpfs,
+    // ramfs), waiting for the disk at every batch would buy nothing; written,
+    // the record already survives the run being killed.
+    struct statfs disk {};
+    const bool volatileDisk = ::fstatfs(item.fd(), &disk) == 0 &&
+                              (disk.f_type == TMPFS_MAGIC || disk.f_type == RAMFS_MAGIC);
+    durable_ = durable_ || !volatileDisk;
+}
+
 bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& item,
-                         const ItemState& state) {
+                         const ItemState& state, const std::optional<std::string>& digest) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", state.mode);
     std::string line =
@@ -307,19 +402,28 @@ bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& i
         optionalField(state.accessAcl) + " " + optionalField(state.defaultAcl) + " " +
         (state.born ? std::to_string(state.born->first) + "." + std::to_string(state.born->second)
                     : std::string("-")) +
-        " " + std::to_string(state.userAttributes.size());
-    for (const auto& [key, value] : state.userAttributes)
+        " " + digest.value_or("-") + " " + std::to_string(state.attributes.size());
+    unstamped_.emplace_back(item.identity(), entries_++);
+    for (const auto& [key, value] : state.attributes)
         line += " " + escaped(key) + " " + escaped(value);
     return write(line + "\n");
 }
 
-bool SnapshotWriter::stamp(const Item& item, const std::optional<std::string>& digest) {
+bool SnapshotWriter::stamp(const Item& item) {
+    // Entries changed in the order they were recorded; one that was not
+    // changed at all (its batch could not be kept) is passed over.
+    while (!unstamped_.empty() && unstamped_.front().first != item.identity())
+        unstamped_.pop_front();
+    if (unstamped_.empty())
+        return false;
+    const std::string number = " " + std::to_string(unstamped_.front().second) + "\n";
+    unstamped_.pop_front();
     const auto stamp = gw::platform::changeStamp(item);
     if (!stamp)
-        return write("stamp 0.0 - -\n");  // nothing will match it: the entry is skipped
+        return write("stamp 0.0 - -" + number);  // nothing will match it: the entry is skipped
     return write("stamp " + std::to_string(stamp->seconds) + "." + std::to_string(stamp->nanos) +
-                 " " + (stamp->generation ? std::to_string(*stamp->generation) : "-") + " " +
-                 digest.value_or("-") + "\n");
+                 " " + (stamp->generation ? std::to_string(*stamp->generation) : "-") + " -" +
+                 number);
 }
 
 bool SnapshotWriter::finish() {
@@ -340,7 +444,8 @@ std::optional<uid_t> snapshotAccount(int folder, const std::string& name) {
         return std::nullopt;
     const std::string text(head, static_cast<size_t>(got));
     const size_t end = text.find('\n');
-    return end == std::string::npos ? std::nullopt : headerAccount(text.substr(0, end));
+    const auto header = end == std::string::npos ? std::nullopt : parseHeader(text.substr(0, end));
+    return header ? header->account : std::nullopt;
 }
 
 }  // namespace
@@ -400,43 +505,67 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
     char buffer[65536];
     for (ssize_t got; (got = ::read(fd.get(), buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<size_t>(got));
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || (line != kHeaderV1 && line.rfind(kHeaderV2, 0) != 0))
+    size_t at = 0;
+    // The next whole line; none at the end, or where the last line was cut
+    // short (a journal killed while it wrote).
+    const auto nextLine = [&]() -> std::optional<std::string> {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        return line;
+    };
+    // A journal killed before its first line was whole had changed nothing.
+    if (text.find('\n') == std::string::npos &&
+        std::string(kHeaderV3).compare(0, std::min(text.size(), std::strlen(kHeaderV3)), text, 0,
+                                       std::min(text.size(), std::strlen(kHeaderV3))) == 0) {
+        RestoreCounts nothing;
+        nothing.interrupted = true;
+        return nothing;
+    }
+    const auto first = nextLine();
+    const auto header = first ? parseHeader(*first) : std::nullopt;
+    if (!header)
         return "The snapshot \"" + name + "\" is not one Grantwell wrote";
     // As root, only the snapshots of the account asking now: nobody can have
     // root put back what another account's change recorded. One that names
     // no account (written before snapshots did) only root itself restores.
     if (services.privileged) {
-        const bool named = line != kHeaderV1;
         const uid_t asking = services.requester.value_or(::geteuid());
-        if (named ? headerAccount(line) != asking : services.requester.has_value())
+        if (header->account ? header->account != asking : services.requester.has_value())
             return "The snapshot \"" + name + "\" was made for another account";
     }
-    // Version 2 stamps every entry after its change: one without a stamp
-    // can't be proven to be unchanged, and is not touched.
-    const bool stamped = line != kHeaderV1;
     std::vector<Record> records;
     bool ended = false;
-    while (std::getline(lines, line)) {
-        if (line == "end") {
+    while (const auto line = nextLine()) {
+        if (*line == "end") {
             ended = true;
             break;
         }
-        if (line.rfind("stamp ", 0) == 0) {
-            if (records.empty() || records.back().stamp || !parseStamp(line, records.back()))
+        if (line->rfind("stamp ", 0) == 0) {
+            const auto owner = stampedEntry(*line, header->version, records.size());
+            if (!owner || records[*owner].stamp || !parseStamp(*line, records[*owner]))
                 return "The snapshot \"" + name + "\" is damaged";
             continue;
         }
-        auto record = parseRecord(line);
+        auto record = parseRecord(*line, header->version);
         if (!record)
             return "The snapshot \"" + name + "\" is damaged";
         records.push_back(std::move(*record));
     }
-    if (!ended)
+    // Before the journal, a snapshot was written after the entries it
+    // records were changed: one without its end can't be trusted to hold
+    // them all.
+    if (!ended && header->version < 3)
         return "The snapshot \"" + name + "\" is incomplete: its reset did not finish recording";
+    if (ended && at != text.size())
+        return "The snapshot \"" + name + "\" is damaged";
 
     RestoreCounts counts;
+    counts.command = header->command;
+    counts.interrupted = !ended;
+    counts.recorded = records.size();
     std::optional<Item> current;        // the folder entries at the next depth are in
     std::vector<ItemIdentity> folders;  // the folders from the top down to current
     std::vector<std::string> names;     // their names, to print paths
@@ -487,13 +616,17 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
             if (item)
                 opened = std::move(item.value());
         }
-        const std::string path = record->depth == 0 ? record->name : pathAt(record->name);
+        // Made only to be printed: building every path would cost the depth
+        // for each entry, the square of it for a deep chain.
+        const auto path = [&] { return record->depth == 0 ? record->name : pathAt(record->name); };
         // An inode number can be handed to a new file: the birth time and
         // the generation say whether this is still the one recorded, and the
         // stamp taken right after the change whether anything changed it
         // since. A folder changes with every name added or removed in it,
         // which takes nothing from what it was: for a folder only its
-        // generation counts.
+        // generation counts. The last entries of an interrupted journal have
+        // no stamp (the run was killed before it wrote them): they are
+        // judged by their identity alone.
         const auto stampNow = opened ? gw::platform::changeStamp(*opened)
                                      : gw::platform::Result<gw::platform::ChangeStamp>(
                                            gw::platform::SysError::fromErrno(ENOENT));
@@ -502,25 +635,25 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
                 ? stampNow.ok() && (opened->kind() == gw::platform::FileKind::Directory
                                         ? stampNow->generation == record->stamp->generation
                                         : *stampNow == *record->stamp)
-                : !stamped;
+                : header->version == 1 || counts.interrupted;
         const bool same =
             opened && opened->identity() == record->identity &&
             (!record->state.born || gw::platform::birthTime(*opened) == record->state.born) &&
             unchangedSince;
         if (!same) {
-            out << "Skipped: " << printable(path) << " (it was replaced since the reset)\n";
+            out << "Skipped: " << printable(path()) << " (it was replaced since the reset)\n";
             ++counts.skipped;
             skipBelow = record->depth;
             continue;
         }
         if (auto refused = refusal(*opened, services)) {
-            out << "error: " << printable(path) << ": " << *refused << '\n';
+            out << "error: " << printable(path()) << ": " << *refused << '\n';
             ++counts.failed;
             skipBelow = record->depth;
             continue;
         }
         if (const auto restored = restoreEntry(*opened, *record, path, out); restored.failed()) {
-            out << "error: " << printable(path) << ": " << restored.error().description << '\n';
+            out << "error: " << printable(path()) << ": " << restored.error().description << '\n';
             ++counts.failed;
         } else {
             ++counts.restored;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,17 +30,26 @@ std::variant<gw::platform::UniqueFd, std::string> openSnapshotFolder(bool privil
 class SnapshotWriter {
   public:
     // Fails when the name is taken: a snapshot is never overwritten. It is
-    // made for `requester`, the account that asked for the change.
+    // made for `requester`, the account that asked for the change, and
+    // names the command ("reset", "mode"...).
     static std::variant<SnapshotWriter, std::string> create(int folder, const std::string& name,
-                                                            uid_t requester);
+                                                            uid_t requester,
+                                                            const std::string& command);
     // The item a reset is given (depth 0, its path), or an entry met inside
-    // it at a depth below it (its name).
+    // it at a depth below it (its name), with the digest of a privileged
+    // program's content. Held until the next commit.
     bool add(int depth, const std::string& pathOrName, const gw::platform::Item& item,
-             const gw::platform::ItemState& state);
-    // Right after the entry just added was changed: what it must still be
-    // for a restore to touch it, and the content digest of a set-id file
-    // taken before the change.
-    bool stamp(const gw::platform::Item& item, const std::optional<std::string>& digest);
+             const gw::platform::ItemState& state, const std::optional<std::string>& digest);
+    // Everything added so far on the disk: only then may the entries it
+    // records be changed, so that a run killed at any moment, or a machine
+    // that loses power, leaves a record of every entry it had changed.
+    bool commit();
+    // The item a run changes (and everything inside it, on the same disk):
+    // a commit waits for the disk where that disk keeps what it holds.
+    void changesOn(const gw::platform::Item& item);
+    // Right after an entry was changed: what it must still be for a restore
+    // to touch it.
+    bool stamp(const gw::platform::Item& item);
     bool finish();
 
   private:
@@ -48,6 +58,11 @@ class SnapshotWriter {
     bool flush();
     gw::platform::UniqueFd fd_;
     std::string pending_;  // written in large pieces, not a call per entry
+    uint64_t entries_ = 0;
+    bool durable_ = false;
+    // Entries recorded and not yet stamped, in the order they are changed:
+    // a stamp names the entry it belongs to by its number.
+    std::deque<std::pair<gw::platform::ItemIdentity, uint64_t>> unstamped_;
 };
 
 // Old snapshots go: those older than 30 days, then the oldest of the
@@ -57,6 +72,9 @@ class SnapshotWriter {
 void pruneSnapshots(int folder, uid_t account);
 
 struct RestoreCounts {
+    std::string command;       // what made the snapshot: "reset", "mode"...
+    bool interrupted = false;  // the run it records was killed before its end
+    uint64_t recorded = 0;     // entries it recorded
     uint64_t restored = 0;
     uint64_t skipped = 0;  // replaced since the reset, or out of reach
     uint64_t failed = 0;

@@ -1,5 +1,7 @@
 #include "tree_reset.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -8,6 +10,7 @@
 #include "item_opening.h"
 #include "item_reset.h"
 #include "output_text.h"
+#include "platform/system_places.h"
 
 namespace vosker {
 namespace {
@@ -34,6 +37,16 @@ std::string pathOf(const std::vector<Frame>& stack, const std::string& name) {
     return path + (path.empty() || path.back() == '/' ? "" : "/") + name;
 }
 
+// How many recorded entries may wait at once: each holds up to two
+// descriptors, and the walk and the record need a dozen of their own.
+size_t batchCapacity() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 128;
+    const auto spare = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / 2 : 1;
+    return std::clamp<size_t>(spare, 1, 128);
+}
+
 // The entries in the order they are visited (back first): by name.
 std::vector<std::string> visitOrder(std::vector<std::string> names) {
     std::sort(names.begin(), names.end(), std::greater<>());
@@ -41,11 +54,13 @@ std::vector<std::string> visitOrder(std::vector<std::string> names) {
 }
 
 // Walks the tree below an opened folder, calling visit for each entry and
-// descending where it answers true. Answers false when the walk could not
-// finish (a folder moved, or the caller stopped it).
-template <class Visit, class Fail, class Between>
+// descending where it answers true; visit may take a file it is given (not
+// a folder). leave is called before the walk climbs out of a folder.
+// Answers false when the walk could not finish (a folder moved, or the
+// caller stopped it).
+template <class Visit, class Fail, class Between, class Leave>
 bool walkBelow(Item root, const std::string& rootPath, const HelperServices& services, Visit visit,
-               Fail fail, Between between) {
+               Fail fail, Between between, Leave leave) {
     auto names = services.files.childNames(root);
     if (!names) {
         fail(rootPath, "Its entries could not be listed: " + names.error().description);
@@ -57,6 +72,7 @@ bool walkBelow(Item root, const std::string& rootPath, const HelperServices& ser
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.pending.empty()) {
+            leave();
             stack.pop_back();
             if (stack.empty())
                 break;
@@ -77,7 +93,8 @@ bool walkBelow(Item root, const std::string& rootPath, const HelperServices& ser
             fail(pathOf(stack, name), child.error().description);
             continue;
         }
-        if (!visit(*child, stack, name) || child->kind() != FileKind::Directory)
+        const bool folder = child->kind() == FileKind::Directory;
+        if (!visit(child.value(), stack, name) || !folder)
             continue;
         auto inner = services.files.childNames(*child);
         if (!inner) {
@@ -117,8 +134,8 @@ std::string treeSummary(const TreeCounts& counts) {
 
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const HelperServices& services, std::ostream& out,
-                     const BetweenEntries& between, const BeforeEntry& before,
-                     const AfterEntry& after, const EntryAction& action) {
+                     const BetweenEntries& between, const Recording& recording,
+                     const EntryAction& action) {
     TreeCounts counts;
     // A reset unless told otherwise; the top item's mode is judged by what
     // may be looked at, the rest by descriptor.
@@ -129,6 +146,20 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     const auto fail = [&](const std::string& path, const std::string& message) {
         out << "error: " << printable(path) << ": " << message << '\n';
         ++counts.failed;
+    };
+    // Changes one entry the record (if any) let through; the path is made
+    // only where it is printed or kept.
+    const auto change = [&](const Item& item, bool top, const auto& path) {
+        const ResetOutcome outcome = act(item, top);
+        if (recording.after)
+            recording.after(item);
+        if (outcome.status != 0) {
+            fail(path(), outcome.message);
+        } else {
+            ++counts.reset;
+            if (outcome.lost.any())
+                counts.lostRights.push_back(path());
+        }
     };
     auto opened = openItem(request, services, "resetting");
     if (auto* refused = std::get_if<std::string>(&opened)) {
@@ -142,31 +173,63 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     }
     if (settings.verbose)
         out << printable(request.path) << '\n';
-    if (auto refused = before ? before(root, 0, request.path) : std::nullopt) {
+    if (auto refused = recording.before ? recording.before(root, 0, request.path) : std::nullopt) {
         fail(request.path, *refused);
         return counts;  // nothing changed, so nothing below is either
     }
-    const ResetOutcome first = act(root, true);
-    if (after)
-        after(root);
-    if (first.status != 0) {
-        fail(request.path, first.message);
-    } else {
-        ++counts.reset;
-        if (first.lost.any())
-            counts.lostRights.push_back(request.path);
+    if (recording.commit && !recording.commit()) {
+        fail(request.path, "The snapshot could not be written");
+        return counts;
     }
+    change(root, true, [&] { return request.path; });
     if (root.kind() != FileKind::Directory)
         return counts;
 
+    // Recorded entries wait in a batch, all in the folder the walk is in,
+    // until it is full, a folder among them is to be entered (it must be
+    // changed first: it may not open before its reset) or the walk leaves.
+    // Each waits with its descriptors open: the batch is as large as the
+    // descriptors allowed leave room for.
+    struct Waiting {
+        Item item;
+        std::string name;
+    };
+    std::vector<Waiting> batch;
+    const std::vector<Frame>* batchStack = nullptr;
+    const size_t batchSize = recording.commit ? batchCapacity() : 0;
+    const auto changeBatch = [&](const Item* folder, const std::string& folderName) {
+        if (batch.empty() && !folder)
+            return;
+        const bool kept = recording.commit();
+        const auto one = [&](const Item& item, const std::string& name) {
+            const auto path = [&] { return pathOf(*batchStack, name); };
+            if (kept)
+                change(item, false, path);
+            else
+                fail(path(), "The snapshot could not be written");
+        };
+        for (const auto& waiting : batch)
+            one(waiting.item, waiting.name);
+        batch.clear();
+        if (folder)
+            one(*folder, folderName);
+    };
+
     const auto device = root.identity().device;
+    // Below a folder with no home folder inside it, every entry is judged as
+    // any other one would be: by a stand-in path, the real one made only to
+    // say why one was refused.
+    const bool pathDecides =
+        services.privileged && services.systemPlaces &&
+        gw::platform::homesBelow(request.path, *services.systemPlaces, services.askerHome);
+    const std::string anyEntryBelow =
+        request.path + (request.path.empty() || request.path.back() != '/' ? "/" : "") + "entry";
     // Other people's entries stay theirs when asked (the window asks).
     const auto receiver = services.accounts.userNamed(settings.ownerName);
     const auto othersKeep = [&](const Item& child) {
         return settings.keepOtherOwners && receiver && child.owner() != receiver->uid;
     };
-    const auto visit = [&](const Item& child, const std::vector<Frame>& stack,
-                           const std::string& name) {
+    const auto visit = [&](Item& child, const std::vector<Frame>& stack, const std::string& name) {
         if (child.isMountRoot() || child.identity().device != device) {
             out << "Left alone: " << printable(pathOf(stack, name))
                 << " (another disk is mounted there)\n";
@@ -180,31 +243,36 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             ++counts.othersKept;
             return true;  // a folder of theirs may hold what is the user's
         }
-        // The whole path only where it is judged (as root): making it costs
-        // the depth.
-        const auto notOurs = services.privileged
-                                 ? refusal(child, services, pathOf(stack, name), "resetting")
-                                 : refusal(child, services);
+        // The whole path only where it is judged (as root) and where it can
+        // change the judgement: making it costs the depth, and a chain
+        // 60,000 deep would cost its square.
+        auto notOurs = !services.privileged ? refusal(child, services)
+                       : pathDecides ? refusal(child, services, pathOf(stack, name), "resetting")
+                                     : refusal(child, services, anyEntryBelow, "resetting");
+        if (notOurs && services.privileged && !pathDecides)
+            notOurs = refusal(child, services, pathOf(stack, name), "resetting");
         if (notOurs) {
             fail(pathOf(stack, name), *notOurs);
             return false;
         }
         if (settings.verbose)
             out << printable(pathOf(stack, name)) << '\n';
-        if (auto refused =
-                before ? before(child, static_cast<int>(stack.size()), name) : std::nullopt) {
+        if (auto refused = recording.before
+                               ? recording.before(child, static_cast<int>(stack.size()), name)
+                               : std::nullopt) {
             fail(pathOf(stack, name), *refused);
             return false;
         }
-        const ResetOutcome outcome = act(child, false);
-        if (after)
-            after(child);
-        if (outcome.status != 0) {
-            fail(pathOf(stack, name), outcome.message);
+        if (!recording.commit) {
+            change(child, false, [&] { return pathOf(stack, name); });
+        } else if (child.kind() == FileKind::Directory) {
+            batchStack = &stack;
+            changeBatch(&child, name);
         } else {
-            ++counts.reset;
-            if (outcome.lost.any())
-                counts.lostRights.push_back(pathOf(stack, name));
+            batchStack = &stack;
+            batch.push_back(Waiting{std::move(child), name});
+            if (batch.size() >= batchSize)
+                changeBatch(nullptr, {});
         }
         return true;  // a folder that failed is still walked: its entries may not
     };
@@ -214,7 +282,11 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         counts.stopped = true;
         return false;
     };
-    walkBelow(std::move(root), request.path, services, visit, fail, next);
+    const auto leave = [&]() { changeBatch(nullptr, {}); };
+    walkBelow(std::move(root), request.path, services, visit, fail, next, leave);
+    // Stopped or finished, what was recorded is changed: it is already in
+    // the record, and the batch is short.
+    leave();
     return counts;
 }
 
@@ -229,11 +301,11 @@ uint64_t countTree(const ItemRequest& request, const HelperServices& services) {
     const auto device = root.identity().device;
     walkBelow(
         std::move(root), request.path, services,
-        [&](const Item& child, const std::vector<Frame>&, const std::string&) {
+        [&](Item& child, const std::vector<Frame>&, const std::string&) {
             ++count;
             return !child.isMountRoot() && child.identity().device == device;
         },
-        [](const std::string&, const std::string&) {}, []() { return true; });
+        [](const std::string&, const std::string&) {}, []() { return true; }, []() {});
     return count;
 }
 

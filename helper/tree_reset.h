@@ -37,6 +37,17 @@ using BeforeEntry = std::function<std::optional<std::string>(
 // when BeforeEntry let it be changed.
 using AfterEntry = std::function<void(const gw::platform::Item& item)>;
 
+// Called before the entries recorded since the last call are changed;
+// false refuses them all (what they were could not be kept).
+using BeforeBatch = std::function<bool()>;
+
+// How a run is recorded for undo; empty, it is not.
+struct Recording {
+    BeforeEntry before;
+    BeforeBatch commit;  // none: each entry is changed as soon as it is recorded
+    AfterEntry after;
+};
+
 // What is done to each entry the walk opens; TOP is the item given.
 using EntryAction = std::function<ResetOutcome(const gw::platform::Item& item, bool top)>;
 
@@ -47,10 +58,13 @@ using EntryAction = std::function<ResetOutcome(const gw::platform::Item& item, b
 // parent is still the one it came from, and no more than a handful of
 // descriptors are open at any depth. A failure is printed with the entry's
 // path and the walk goes on.
+// Recorded, the entries are changed in batches: a few recorded, committed,
+// then changed, so that the record of each is kept before it changes
+// without waiting for the disk at every entry.
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const gw::platform::HelperServices& services, std::ostream& out,
-                     const BetweenEntries& between, const BeforeEntry& before = nullptr,
-                     const AfterEntry& after = nullptr, const EntryAction& action = nullptr);
+                     const BetweenEntries& between, const Recording& recording = {},
+                     const EntryAction& action = nullptr);
 
 // How many entries resetTree would meet: for a progress total.
 uint64_t countTree(const ItemRequest& request, const gw::platform::HelperServices& services);

@@ -33,8 +33,7 @@ std::string lowered(std::string text) {
 // "progress DONE TOTAL" lines at most ten times a second; when the reader
 // has gone (the line can't be written) the walk stops between two entries.
 int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& services,
-               std::ostream& out, const BeforeEntry& beforeEntry, const AfterEntry& afterEntry,
-               const EntryAction& action = nullptr) {
+               std::ostream& out, const Recording& recording, const EntryAction& action = nullptr) {
     uint64_t total = 0;
     if (settings.progress) {
         for (const auto& request : settings.pathList)
@@ -59,7 +58,7 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
     };
     for (const auto& request : settings.pathList) {
         const TreeCounts counts =
-            resetTree(request, settings, services, out, between, beforeEntry, afterEntry, action);
+            resetTree(request, settings, services, out, between, recording, action);
         all.reset += counts.reset;
         all.failed += counts.failed;
         all.leftAlone += counts.leftAlone;
@@ -100,6 +99,12 @@ int restore(const std::string& name, const gw::platform::HelperServices& service
     if (auto* problem = std::get_if<std::string>(&restored))
         return exitWithError(out, *problem);
     const auto& counts = std::get<RestoreCounts>(restored);
+    const char* what = counts.command == "reset" ? "The reset" : "The change";
+    if (counts.interrupted && counts.recorded == 0)
+        out << what << " was interrupted before it changed anything\n";
+    else if (counts.interrupted)
+        out << what << " was interrupted after " << grouped(counts.recorded)
+            << (counts.recorded == 1 ? " item; it was put back\n" : " items; they were put back\n");
     out << "Restored " << grouped(counts.restored) << (counts.restored == 1 ? " item" : " items");
     if (counts.skipped > 0)
         out << ", " << grouped(counts.skipped) << " skipped";
@@ -118,7 +123,8 @@ using ItemAction = std::function<ResetOutcome(const gw::platform::Item&)>;
 // failure ends the run, as it always has for single items.
 int applyToItems(const RunSettings& settings, const gw::platform::HelperServices& services,
                  std::ostream& out, const ItemAction& action, const std::string& verb,
-                 const BeforeEntry& record, const AfterEntry& recordAfter) {
+                 const BeforeEntry& record, const BeforeBatch& commit,
+                 const AfterEntry& recordAfter) {
     for (const auto& request : settings.pathList) {
         auto opened = openItem(request, services, verb);
         if (auto* refused = std::get_if<std::string>(&opened))
@@ -126,6 +132,8 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
         const auto& item = std::get<gw::platform::Item>(opened);
         if (auto refused = record ? record(item, 0, request.path) : std::nullopt)
             return exitWithError(out, *refused);
+        if (commit && !commit())
+            return exitWithError(out, "The snapshot could not be written");
         const ResetOutcome outcome = action(item);
         if (recordAfter)
             recordAfter(item);
@@ -142,47 +150,56 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
 // entry whose state can't be recorded is not changed: it could not be put
 // back. Without a place to keep the snapshot the change still happens: it
 // is what the user asked for; only taking it back is not offered.
+using RunBody = std::function<int(const BeforeEntry&, const BeforeBatch&, const AfterEntry&)>;
+
 int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices& services,
-                 std::ostream& out,
-                 const std::function<int(const BeforeEntry&, const AfterEntry&)>& body) {
+                 std::ostream& out, const std::string& command, const RunBody& body) {
     if (!isSnapshotName(*settings.snapshotName))
         return exitWithError(out, "The snapshot name \"" + *settings.snapshotName +
                                       "\" is not letters, digits, \".\", \"_\" and \"-\"");
     auto folder = openSnapshotFolder(services.privileged);
     if (auto* problem = std::get_if<std::string>(&folder)) {
         out << "Not recorded for undo: " << *problem << '\n';
-        return body(nullptr, nullptr);
+        return body(nullptr, nullptr, nullptr);
     }
     const int folderFd = std::get<gw::platform::UniqueFd>(folder).get();
     // Made for the account that asked: behind pkexec, not root.
     auto created = SnapshotWriter::create(folderFd, *settings.snapshotName,
-                                          services.requester.value_or(::geteuid()));
+                                          services.requester.value_or(::geteuid()), command);
     if (auto* problem = std::get_if<std::string>(&created))
         return exitWithError(out, *problem);
     SnapshotWriter& writer = std::get<SnapshotWriter>(created);
-    // A set-id program's content, digested before its owner can change it.
-    std::optional<std::string> digest;
     const BeforeEntry record = [&](const gw::platform::Item& item, int depth,
                                    const std::string& pathOrName) -> std::optional<std::string> {
         const auto state = gw::platform::captureState(item);
         if (!state)
             return "Its state could not be recorded for undo: " + state.error().description;
-        digest.reset();
-        if (item.kind() == gw::platform::FileKind::Regular && (state->mode & 06000) != 0) {
+        // A privileged program's content, digested before its owner can
+        // change it.
+        std::optional<std::string> digest;
+        const bool privileged =
+            (state->mode & 06000) != 0 ||
+            std::any_of(state->attributes.begin(), state->attributes.end(), [](const auto& entry) {
+                return gw::platform::isPrivilegeAttribute(entry.first);
+            });
+        if (item.kind() == gw::platform::FileKind::Regular && privileged) {
             auto content = gw::platform::contentDigest(item);
             if (!content)
                 return "Its content could not be recorded for undo: " + content.error().description;
             digest = std::move(content.value());
         }
-        if (!writer.add(depth, pathOrName, item, *state))
+        if (depth == 0)
+            writer.changesOn(item);
+        if (!writer.add(depth, pathOrName, item, *state, digest))
             return std::string("The snapshot could not be written");
         return std::nullopt;
     };
     bool stamped = true;  // every entry changed has its stamp written
     const AfterEntry after = [&](const gw::platform::Item& item) {
-        stamped = writer.stamp(item, digest) && stamped;
+        stamped = writer.stamp(item) && stamped;
     };
-    int status = body(record, after);
+    const BeforeBatch commit = [&]() { return writer.commit(); };
+    int status = body(record, commit, after);
     if (!writer.finish() || !stamped)
         status = exitWithError(out, "The snapshot could not be written");
     pruneSnapshots(folderFd, services.requester.value_or(::geteuid()));
@@ -275,14 +292,16 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         return top ? ResetOutcome{0, "S'all good"} : setEnclosedRights(item, settings, services);
     })
                                                        : EntryAction();
-    const auto body = [&](const BeforeEntry& record, const AfterEntry& after) {
-        return settings.nestedScan
-                   ? resetTrees(settings, services, out, record, after, insideRights)
-                   : applyToItems(settings, services, out, action,
-                                  command == "reset" ? "resetting" : "changing", record, after);
+    const auto body = [&](const BeforeEntry& record, const BeforeBatch& commit,
+                          const AfterEntry& after) {
+        return settings.nestedScan ? resetTrees(settings, services, out,
+                                                Recording{record, commit, after}, insideRights)
+                                   : applyToItems(settings, services, out, action,
+                                                  command == "reset" ? "resetting" : "changing",
+                                                  record, commit, after);
     };
-    return settings.snapshotName ? withSnapshot(settings, services, out, body)
-                                 : body(nullptr, nullptr);
+    return settings.snapshotName ? withSnapshot(settings, services, out, command, body)
+                                 : body(nullptr, nullptr, nullptr);
 }
 
 }  // namespace vosker

@@ -21,7 +21,9 @@ struct ItemState {
     bool immutable = false;
     std::optional<std::string> accessAcl;   // system.posix_acl_access, raw
     std::optional<std::string> defaultAcl;  // system.posix_acl_default, raw (folders)
-    std::vector<std::pair<std::string, std::string>> userAttributes;  // "user.*" name, value
+    // Every other attribute, by full name ("user.tag", "security.capability"):
+    // a reset removes the user's and a new owner takes the capabilities.
+    std::vector<std::pair<std::string, std::string>> attributes;
     // When the inode was made, where the file system keeps it: an inode
     // number can be given to a new file once the old one is gone, a birth
     // time tells them apart.
@@ -58,11 +60,16 @@ struct SpecialRights {
 SpecialRights specialRights(const Item& item);
 
 Result<ItemState> captureState(const Item& item);
+// Whether restoring an attribute of this name puts back a privilege, which
+// only content proven unchanged may get.
+bool isPrivilegeAttribute(const std::string& name);
 // The birth time alone (none where the file system keeps none): enough to
 // tell whether an inode is still the one recorded.
 std::optional<std::pair<int64_t, uint32_t>> birthTime(const Item& item);
-// Owner and group, then the mode, the ACLs and the attributes (those not in
-// the state removed), the lock last: a locked item takes no other change.
+// Owner and group, then the mode, the ACLs and the attributes, the lock
+// last: a locked item takes no other change. User and trusted attributes
+// and capabilities not in the state are removed; other namespaces (a
+// security label) are only written where they differ.
 Status restoreState(const Item& item, const ItemState& state);
 
 }  // namespace gw::platform

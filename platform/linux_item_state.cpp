@@ -66,7 +66,21 @@ Result<std::optional<std::string>> readValue(const Attributes& attributes,
     return SysError::fromErrno(ERANGE);
 }
 
-Result<std::vector<std::string>> userNames(const Attributes& attributes) {
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
+constexpr const char* kCapability = "security.capability";
+
+bool startsWith(const std::string& name, const char* prefix) {
+    return name.rfind(prefix, 0) == 0;
+}
+
+// The attributes a restore owns outright: those not recorded go.
+bool ownedOnRestore(const std::string& name) {
+    return startsWith(name, "user.") || startsWith(name, "trusted.") || name == kCapability;
+}
+
+// Every attribute name, the ACLs' among them where they are set.
+Result<std::vector<std::string>> allNames(const Attributes& attributes) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = attributes.list(nullptr, 0);
         if (size < 0) {
@@ -74,6 +88,8 @@ Result<std::vector<std::string>> userNames(const Attributes& attributes) {
                 return std::vector<std::string>{};
             return SysError::fromErrno(errno);
         }
+        if (size == 0)
+            return std::vector<std::string>{};
         std::string buffer(static_cast<size_t>(size), '\0');
         const ssize_t got = attributes.list(buffer.data(), buffer.size());
         if (got < 0 && errno == ERANGE)
@@ -83,13 +99,23 @@ Result<std::vector<std::string>> userNames(const Attributes& attributes) {
         std::vector<std::string> names;
         for (size_t at = 0; at < static_cast<size_t>(got);) {
             const std::string name = buffer.c_str() + at;
-            if (name.rfind("user.", 0) == 0)
+            if (!name.empty())
                 names.push_back(name);
             at += name.size() + 1;
         }
         return names;
     }
     return SysError::fromErrno(ERANGE);
+}
+
+// Every attribute but the two ACLs, which are kept apart.
+Result<std::vector<std::string>> attributeNames(const Attributes& attributes) {
+    auto names = allNames(attributes);
+    if (names)
+        std::erase_if(names.value(), [](const std::string& name) {
+            return name == kAccessAcl || name == kDefaultAcl;
+        });
+    return names;
 }
 
 }  // namespace
@@ -123,7 +149,7 @@ SpecialRights specialRights(const Item& item) {
     // Capabilities work only on programs: a file no one may run needs no look.
     if (*mode & 0111) {
         const Attributes attributes{item};
-        rights.capabilities = attributes.get("security.capability", nullptr, 0) > 0;
+        rights.capabilities = attributes.get(kCapability, nullptr, 0) > 0;
     }
     return rights;
 }
@@ -136,9 +162,16 @@ Result<ChangeStamp> changeStamp(const Item& item) {
     ChangeStamp stamp;
     stamp.seconds = stx.stx_ctime.tv_sec;
     stamp.nanos = stx.stx_ctime.tv_nsec;
+    // A file system that keeps no generations (tmpfs) says so for every
+    // item: asked once per disk, not once per entry of a large tree.
+    thread_local std::optional<dev_t> withoutGenerations;
+    const dev_t device = item.identity().device;
     int generation = 0;
-    if (item.ioFd() >= 0 && ::ioctl(item.ioFd(), FS_IOC_GETVERSION, &generation) == 0) {
-        stamp.generation = static_cast<uint32_t>(generation);
+    if (item.ioFd() >= 0 && withoutGenerations != device) {
+        if (::ioctl(item.ioFd(), FS_IOC_GETVERSION, &generation) == 0)
+            stamp.generation = static_cast<uint32_t>(generation);
+        else if (errno == ENOTTY || errno == ENOTSUP || errno == EOPNOTSUPP)
+            withoutGenerations = device;
     }
     return stamp;
 }
@@ -207,28 +240,32 @@ Result<ItemState> captureState(const Item& item) {
     if (!item.isRegularOrFolder()) {
         return state;  // links and the like carry no ACL, attribute or lock here
     }
+    // The ACLs are among the names listed where they are set: one call says
+    // what most entries carry, which is nothing.
     const Attributes attributes{item};
-    auto access = readValue(attributes, "system.posix_acl_access");
-    if (!access)
-        return access.error();
-    state.accessAcl = *access;
-    if (item.kind() == FileKind::Directory) {
-        auto inherited = readValue(attributes, "system.posix_acl_default");
-        if (!inherited)
-            return inherited.error();
-        state.defaultAcl = *inherited;
-    }
-    auto names = userNames(attributes);
+    auto names = allNames(attributes);
     if (!names)
         return names.error();
     for (const auto& name : *names) {
         auto value = readValue(attributes, name);
         if (!value)
             return value.error();
-        if (*value)
-            state.userAttributes.emplace_back(name, **value);
+        if (!*value)
+            continue;  // gone meanwhile
+        if (name == kAccessAcl)
+            state.accessAcl = std::move(**value);
+        else if (name == kDefaultAcl)
+            state.defaultAcl = std::move(**value);
+        else
+            state.attributes.emplace_back(name, std::move(**value));
     }
+    if (item.kind() != FileKind::Directory)
+        state.defaultAcl.reset();
     return state;
+}
+
+bool isPrivilegeAttribute(const std::string& name) {
+    return name == kCapability;
 }
 
 Status restoreState(const Item& item, const ItemState& state) {
@@ -257,22 +294,29 @@ Status restoreState(const Item& item, const ItemState& state) {
             return SysError::fromErrno(errno);
         return {};
     };
-    if (auto put = putBack("system.posix_acl_access", state.accessAcl); put.failed())
+    if (auto put = putBack(kAccessAcl, state.accessAcl); put.failed())
         return put;
     if (item.kind() == FileKind::Directory) {
-        if (auto put = putBack("system.posix_acl_default", state.defaultAcl); put.failed())
+        if (auto put = putBack(kDefaultAcl, state.defaultAcl); put.failed())
             return put;
     }
-    auto present = userNames(attributes);
+    auto present = attributeNames(attributes);
     if (!present)
         return present.error();
     for (const auto& name : *present) {
-        const bool kept = std::any_of(state.userAttributes.begin(), state.userAttributes.end(),
+        const bool kept = std::any_of(state.attributes.begin(), state.attributes.end(),
                                       [&](const auto& entry) { return entry.first == name; });
-        if (!kept && attributes.remove(name) != 0 && errno != ENODATA)
+        if (!kept && ownedOnRestore(name) && attributes.remove(name) != 0 && errno != ENODATA)
             return SysError::fromErrno(errno);
     }
-    for (const auto& [name, value] : state.userAttributes) {
+    for (const auto& [name, value] : state.attributes) {
+        // A label the system keeps is written only where it differs: writing
+        // even its own value back may be refused.
+        if (!ownedOnRestore(name)) {
+            const auto now = readValue(attributes, name);
+            if (now && *now == value)
+                continue;
+        }
         if (attributes.set(name, value) != 0)
             return SysError::fromErrno(errno);
     }

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +103,18 @@ std::optional<std::string> systemItemReason(const std::string& path, uid_t owner
     if (owner < places.firstPersonUid && !temporary && !asker)
         return becauseSystem;
     return std::nullopt;
+}
+
+bool homesBelow(const std::string& folder, const SystemPlaces& places,
+                const std::optional<std::string>& askerHome) {
+    const std::string top = foldedPath(folder);
+    const auto below = [&](const std::string& place) {
+        const std::string folded = foldedPath(place);
+        return folded != top && isInside(folded, top == "/" ? std::string() : top);
+    };
+    return std::any_of(places.homes.begin(), places.homes.end(),
+                       [&](const auto& home) { return below(home.folder); }) ||
+           (askerHome && below(*askerHome));
 }
 
 }  // namespace gw::platform

@@ -39,6 +39,12 @@ std::optional<std::string> systemItemReason(const std::string& path, uid_t owner
                                             const std::optional<std::string>& askerHome,
                                             const std::string& verb);
 
+// Whether a person's home folder lies below `folder` (not at it): only
+// then can two entries below it be judged differently by their paths, all
+// else about them being equal.
+bool homesBelow(const std::string& folder, const SystemPlaces& places,
+                const std::optional<std::string>& askerHome);
+
 // The path with "//" and "/./" folded and no trailing "/" (not resolved:
 // links and ".." are the caller's to have refused).
 std::string foldedPath(const std::string& path);

@@ -551,10 +551,12 @@ void VoskerPrivilegedTest::undoWithoutProofGivesNoSpecialRights() {
     const std::string tool = box.file("tool", "#!/bin/sh\n", 04750);
     const std::string name = snapshotName("older");
     QCOMPARE(vosker({"reset", "-username", "nobody", "-snapshot", name, tool}).status, 0);
-    // The same snapshot as the version before wrote it: no account, no stamps.
+    // The same snapshot as the first version wrote it: no account, no
+    // stamps, no digest.
     const std::string path = rootSnapshot(name);
-    const ProcessResult older = gw::test::runProcess(
-        {"sed", "-i", "-e", "1s/.*/grantwell-undo 1/", "-e", "/^stamp /d", path});
+    const ProcessResult older =
+        gw::test::runProcess({"sed", "-i", "-e", "1s/.*/grantwell-undo 1/", "-e", "/^stamp /d",
+                              "-e", "s/ [0-9a-f]\\{64\\} \\([0-9]*\\)$/ \\1/", path});
     QCOMPARE(older.status, 0);
     const ProcessResult restore = vosker({"restore", name});
     QVERIFY2(restore.status == 0, restore.output.c_str());
