@@ -138,8 +138,8 @@ int main() {
     ::mkdir(deep.c_str(), 0755);
     makeChain(deep, kDepth);
     const std::string chainName = "bench-chain-" + std::to_string(::getpid());
-    const double chainReset = timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
-                                      "-snapshot", chainName, deep}});
+    const double chainReset = timed(
+        {{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", "-snapshot", chainName, deep}});
     const double chainRestore = timed({{VOSKER_PATH, "restore", chainName}});
     if (::geteuid() == 0)
         ::unlink(("/var/lib/grantwell/undo/" + chainName).c_str());
@@ -156,9 +156,10 @@ int main() {
                 bench::median(recorded) * 1e3, bench::median(recorded) / bench::median(ours));
     std::printf("restore of that snapshot: %.0f ms, %.2f times the reset with it (target <= 2)\n",
                 bench::median(restored) * 1e3, bench::median(restored) / bench::median(recorded));
-    std::printf("a chain %d folders deep: reset with a snapshot %.0f ms, restore %.0f ms "
-                "(%.2f times, target <= 2)\n",
-                kDepth, chainReset * 1e3, chainRestore * 1e3, chainRestore / chainReset);
+    std::printf(
+        "a chain %d folders deep: reset with a snapshot %.0f ms, restore %.0f ms "
+        "(%.2f times, target <= 2)\n",
+        kDepth, chainReset * 1e3, chainRestore * 1e3, chainRestore / chainReset);
     if (calls > 0)
         std::printf("system calls: %ld, %.1f per entry (target <= 15)\n", calls,
                     static_cast<double>(calls) / entries);
