@@ -253,11 +253,11 @@ Result<ItemState> captureState(const Item& item) {
         if (!*value)
             continue;  // gone meanwhile
         if (name == kAccessAcl)
-            state.accessAcl = std::move(**value);
+            state.accessAcl = std::move(*value.value());
         else if (name == kDefaultAcl)
-            state.defaultAcl = std::move(**value);
+            state.defaultAcl = std::move(*value.value());
         else
-            state.attributes.emplace_back(name, std::move(**value));
+            state.attributes.emplace_back(name, std::move(*value.value()));
     }
     if (item.kind() != FileKind::Directory)
         state.defaultAcl.reset();

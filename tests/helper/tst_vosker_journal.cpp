@@ -121,6 +121,7 @@ void unlockAll(const std::string& top) {
 // Starts the program and answers its process id (output to /dev/null).
 pid_t spawnQuietly(const std::vector<std::string>& argv) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
