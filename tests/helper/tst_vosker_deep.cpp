@@ -53,17 +53,7 @@ void makeFileAt(int dir, const char* name, mode_t mode) {
 // Runs the program with its output to /dev/null and answers the most
 // descriptors it had open at once, sampled while it runs, and its status.
 std::pair<int, int> peakDescriptors(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = gw::test::spawnQuietly(argv);
     int peak = 0;
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     int status = 0;
@@ -243,6 +233,17 @@ void VoskerDeepTest::aHundredThousandEntriesWithAHandfulOfDescriptors() {
     QVERIFY(peak <= 16);
     QCOMPARE(gw::test::modeOf(top + "/f99/999"), 0644u);
     QCOMPARE(gw::test::modeOf(top + "/f0"), 0755u);
+    // Recorded, entries wait in batches with their descriptors open: the
+    // batch shrinks to what the limit leaves.
+    const Sandbox state;
+    const auto [recordedPeak, recordedStatus] =
+        peakDescriptors({"/usr/bin/env", "XDG_STATE_HOME=" + state.path("state"),
+                         "/usr/bin/prlimit", "--nofile=16", "--", VOSKER_PATH, "reset", "-deep",
+                         "-snapshot", "test-" + std::to_string(::getpid()) + "-limited", top});
+    QCOMPARE(recordedStatus, 0);
+    qInfo("at most %d descriptors open while they were reset with a snapshot", recordedPeak);
+    QVERIFY(recordedPeak <= 16);
+    ::unlink(("/var/lib/grantwell/undo/test-" + std::to_string(::getpid()) + "-limited").c_str());
 }
 
 void VoskerDeepTest::aFailingEntryIsReportedAndTheRestIsReset() {

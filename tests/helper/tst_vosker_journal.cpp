@@ -3,7 +3,6 @@
 // a snapshot that puts back every entry it had changed.
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,8 +24,7 @@
 using gw::test::ProcessResult;
 using namespace Qt::StringLiterals;
 using gw::test::Sandbox;
-
-extern char** environ;
+using gw::test::spawnQuietly;
 
 namespace {
 
@@ -116,22 +114,6 @@ void fillMixed(Sandbox& box, const std::string& top, int folders, int files) {
 
 void unlockAll(const std::string& top) {
     gw::test::runProcess({"chattr", "-R", "-i", top});
-}
-
-// Starts the program and answers its process id (output to /dev/null).
-pid_t spawnQuietly(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 std::string snapshotName(const std::string& what) {

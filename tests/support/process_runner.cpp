@@ -1,5 +1,7 @@
 #include "process_runner.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include "platform/child_process.h"
@@ -10,6 +12,21 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     auto outcome = platform::runChild(argv);
     return ProcessResult{outcome.exitStatus.value_or(-1), std::move(outcome.output),
                          std::move(outcome.errors)};
+}
+
+pid_t spawnQuietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 std::vector<std::string> asNobody(std::vector<std::string> argv) {

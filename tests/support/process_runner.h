@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ struct ProcessResult {
 // Runs argv[0] (looked up on PATH) with byte-exact arguments and collects its
 // output; arguments that are not UTF-8 stay as they are.
 ProcessResult runProcess(const std::vector<std::string>& argv);
+
+// Starts argv[0] (a path) with its standard output to /dev/null and answers
+// its process id without waiting: for tests that watch or kill it.
+pid_t spawnQuietly(const std::vector<std::string>& argv);
 
 // The same program run as the unprivileged account 65534, without groups.
 std::vector<std::string> asNobody(std::vector<std::string> argv);
