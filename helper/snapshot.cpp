@@ -491,8 +491,8 @@ void pruneSnapshots(int folder, uid_t account) {
 }
 
 std::variant<RestoreCounts, std::string> restoreSnapshot(
-    int folder, const std::string& name, const gw::platform::HelperServices& services,
-    std::ostream& out) {
+    int folder, const std::string& name, bool overNewer,
+    const gw::platform::HelperServices& services, std::ostream& out) {
     if (!isSnapshotName(name))
         return "The snapshot name \"" + name + "\" is not letters, digits, \".\", \"_\" and \"-\"";
     UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -630,12 +630,18 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         const auto stampNow = opened ? gw::platform::changeStamp(*opened)
                                      : gw::platform::Result<gw::platform::ChangeStamp>(
                                            gw::platform::SysError::fromErrno(ENOENT));
-        const bool unchangedSince =
-            record->stamp
-                ? stampNow.ok() && (opened->kind() == gw::platform::FileKind::Directory
-                                        ? stampNow->generation == record->stamp->generation
-                                        : *stampNow == *record->stamp)
-                : header->version == 1 || counts.interrupted;
+        const bool stampHolds = record->stamp && stampNow.ok() &&
+                                (opened->kind() == gw::platform::FileKind::Directory
+                                     ? stampNow->generation == record->stamp->generation
+                                     : *stampNow == *record->stamp);
+        // Over a newer change the stamp can't hold: the inode must be proven
+        // the same by what the kernel never hands to another.
+        const bool provenSameInode =
+            record->stamp && stampNow.ok() &&
+            (record->state.born.has_value() || (record->stamp->generation.has_value() &&
+                                                stampNow->generation == record->stamp->generation));
+        const bool unchangedSince = record->stamp ? stampHolds || (overNewer && provenSameInode)
+                                                  : header->version == 1 || counts.interrupted;
         const bool same =
             opened && opened->identity() == record->identity &&
             (!record->state.born || gw::platform::birthTime(*opened) == record->state.born) &&

@@ -82,9 +82,11 @@ struct RestoreCounts {
 
 // Puts back what the snapshot recorded, resolving each item as a reset
 // does (link-free, identity-checked); entries replaced since are reported
-// and skipped.
+// and skipped. Entries changed since are skipped too, unless `overNewer`:
+// then one still proven to be the same inode (its birth time or
+// generation) gets what was recorded over its newer change.
 std::variant<RestoreCounts, std::string> restoreSnapshot(
-    int folder, const std::string& name, const gw::platform::HelperServices& services,
-    std::ostream& out);
+    int folder, const std::string& name, bool overNewer,
+    const gw::platform::HelperServices& services, std::ostream& out);
 
 }  // namespace vosker

@@ -89,13 +89,13 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
 }
 
 // "restore NAME": what a reset with "-snapshot NAME" recorded, put back.
-int restore(const std::string& name, const gw::platform::HelperServices& services,
+int restore(const std::string& name, bool overNewer, const gw::platform::HelperServices& services,
             std::ostream& out) {
     auto folder = openSnapshotFolder(services.privileged);
     if (auto* problem = std::get_if<std::string>(&folder))
         return exitWithError(out, *problem);
-    auto restored =
-        restoreSnapshot(std::get<gw::platform::UniqueFd>(folder).get(), name, services, out);
+    auto restored = restoreSnapshot(std::get<gw::platform::UniqueFd>(folder).get(), name, overNewer,
+                                    services, out);
     if (auto* problem = std::get_if<std::string>(&restored))
         return exitWithError(out, *problem);
     const auto& counts = std::get<RestoreCounts>(restored);
@@ -218,9 +218,12 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     // Grantwell's.
     const std::string command = services.requester ? args[1] : lowered(args[1]);
     if (command == "restore") {
-        if (args.size() != 3)
+        // An older snapshot over a newer change: only when the user was
+        // asked and said so.
+        const bool overNewer = args.size() == 4 && args[2] == "-overNewerChanges";
+        if (args.size() != 3 && !overNewer)
             return exitWithError(out, "The restore command takes one snapshot name");
-        return restore(args[2], services, out);
+        return restore(args.back(), overNewer, services, out);
     }
     RunSettings initial;
     // Items go to whoever asked: behind pkexec that is the requesting

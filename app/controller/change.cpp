@@ -319,7 +319,8 @@ std::vector<std::string> Change::commands() const {
             return lines;
         }
         case Kind::restore:
-            return {sudo + "/usr/libexec/grantwell/Vosker restore " + typed(snapshot)};
+            return {sudo + "/usr/libexec/grantwell/Vosker restore " +
+                    (overNewerChanges ? "-overNewerChanges " : "") + typed(snapshot)};
     }
     return {};
 }
@@ -364,7 +365,9 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
             return arguments;
         }
         case Kind::restore:
-            return std::vector<std::string>{"restore", snapshot};
+            return overNewerChanges
+                       ? std::vector<std::string>{"restore", "-overNewerChanges", snapshot}
+                       : std::vector<std::string>{"restore", snapshot};
     }
     return std::nullopt;
 }

@@ -55,6 +55,9 @@ struct Change {
     // made as administrator (the restore then needs the same rights).
     std::string snapshot;
     bool asAdministrator = false;
+    // restore: also over a newer change of the same entries (the user was
+    // asked).
+    bool overNewerChanges = false;
 
     static Change modeBits(std::string path, std::optional<platform::ItemIdentity> identity,
                            mode_t set, mode_t clear);

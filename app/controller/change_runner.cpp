@@ -350,12 +350,15 @@ std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
 
 void ChangeRunner::finish(ChangeOutcome outcome) {
     outcome.change = *current_;
+    // A walk counts the entries it went through in its progress lines.
+    const quint64 entries = walking_ ? std::max<quint64>(done_, 1) : 1;
     current_.reset();
     walking_ = false;
     if (!undoable_)
         outcome.undo.reset();
     if (outcome.result == ChangeOutcome::Result::done && outcome.undo)
-        history_.record(outcome.change, *outcome.undo);
+        history_.record(outcome.change, *outcome.undo,
+                        {.entries = entries, .elevated = outcome.elevated});
     Q_EMIT finished(outcome);
 }
 

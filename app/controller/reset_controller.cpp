@@ -354,25 +354,13 @@ QString ResetController::undoTitle() const {
 }
 
 void ResetController::undoReset() {
-    if (!info_.url || resetFlow_->running())
-        return;
-    const auto entry = history_.latestFor(*info_.url, info_.identity);
-    if (!entry)
-        return;
-    const auto finished = [this, done = entry->done](const ChangeOutcome& outcome) {
-        if (outcome.result == ChangeOutcome::Result::dismissed)
-            return;
-        if (outcome.result != ChangeOutcome::Result::done) {
-            showAlert(done.kind == Change::Kind::reset
-                          ? QCoreApplication::translate("reset_flow", "Unable to undo the reset")
-                          : QCoreApplication::translate("reset_flow", "Unable to undo the change"),
-                      outcome.reason.trimmed());
-            return;
-        }
-        history_.forget(done);
-        reloadFile();
-    };
-    runChange(entry->undo, finished, {.offerNewLocation = false, .undoable = false});
+    if (!resetFlow_->running())
+        historyUndo_.undoLatest();
+}
+
+void ResetController::undoHistoryEntry(size_t index) {
+    if (!resetFlow_->running())
+        historyUndo_.undoEntry(index);
 }
 
 // The single changes the user makes by hand from the detail panels.

@@ -17,6 +17,7 @@
 #include "app/controller/controller_services.h"
 #include "app/controller/enclosed_item_count.h"
 #include "app/controller/file_monitor.h"
+#include "app/controller/history_undo.h"
 #include "app/controller/item_explanation.h"
 #include "app/controller/undo_history.h"
 #include "app/inspection/access_explanation.h"
@@ -173,6 +174,9 @@ class ResetController : public QObject {
     QString undoTitle() const;
     static constexpr auto kUndoPrompt = ChangeRunner::kUndoPrompt;
     const UndoHistory& undoHistory() const { return history_; }
+    // Takes back entry `index` of the history (the Undo History window's
+    // choice), asking first when the item changed again since.
+    void undoHistoryEntry(size_t index);
 
     // The progress panel's buttons.
     void progressCancelPressed();
@@ -233,6 +237,7 @@ class ResetController : public QObject {
     ItemExplanation explanation_;
     EnclosedItemCount enclosedCount_;
     UndoHistory history_;
+    HistoryUndo historyUndo_{*this, history_};
     ChangeRunner runner_;
     std::unique_ptr<ResetFlow> resetFlow_;
     std::unique_ptr<ManualChanges> manualChanges_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -14,8 +15,18 @@ using namespace Qt::StringLiterals;
 
 namespace gw::controller {
 
-void UndoHistory::record(const Change& done, const Change& undo) {
-    entries_.push_back(Entry{done, undo});
+namespace {
+
+bool sameItem(const Change& a, const Change& b) {
+    return a.identity && b.identity ? *a.identity == *b.identity : a.path == b.path;
+}
+
+}  // namespace
+
+void UndoHistory::record(const Change& done, const Change& undo, Facts facts) {
+    if (facts.when == 0)
+        facts.when = QDateTime::currentSecsSinceEpoch();
+    entries_.push_back(Entry{done, undo, facts});
     if (entries_.size() > kLimit)
         entries_.erase(entries_.begin());
     save();
@@ -24,14 +35,24 @@ void UndoHistory::record(const Change& done, const Change& undo) {
 
 std::optional<UndoHistory::Entry> UndoHistory::latestFor(
     const std::string& path, const std::optional<platform::ItemIdentity>& identity) const {
-    const auto same = [&](const Entry& entry) {
-        return identity && entry.done.identity ? *entry.done.identity == *identity
-                                               : entry.done.path == path;
-    };
+    Change shown;
+    shown.path = path;
+    shown.identity = identity;
+    const auto same = [&](const Entry& entry) { return sameItem(entry.done, shown); };
     const auto found = std::find_if(entries_.rbegin(), entries_.rend(), same);
     if (found == entries_.rend())
         return std::nullopt;
     return *found;
+}
+
+std::optional<UndoHistory::Entry> UndoHistory::newerOfTheSameItem(size_t index) const {
+    if (index >= entries_.size())
+        return std::nullopt;
+    for (size_t later = entries_.size(); later-- > index + 1;) {
+        if (sameItem(entries_[later].done, entries_[index].done))
+            return entries_[later];
+    }
+    return std::nullopt;
 }
 
 void UndoHistory::forget(const Change& done) {
@@ -64,8 +85,11 @@ void UndoHistory::keepIn(QSettings& settings) {
         Change done =
             Change::resetTo(path, identity, kept.value(u"account"_s).toString().toStdString(),
                             {.deep = kept.value(u"deep"_s).toBool()});
-        entries_.push_back(
-            Entry{std::move(done), Change::restore(path, identity, snapshot, asAdministrator)});
+        const Facts facts{.when = kept.value(u"when"_s).toLongLong(),
+                          .entries = std::max<quint64>(kept.value(u"entries"_s).toULongLong(), 1),
+                          .elevated = asAdministrator};
+        entries_.push_back(Entry{
+            std::move(done), Change::restore(path, identity, snapshot, asAdministrator), facts});
     }
     if (entries_.size() > kLimit)
         entries_.erase(entries_.begin(), entries_.end() - kLimit);
@@ -87,7 +111,9 @@ void UndoHistory::save() const {
             {u"account"_s, QString::fromStdString(entry.done.account)},
             {u"deep"_s, entry.done.reachesInside()},
             {u"snapshot"_s, QString::fromStdString(entry.undo.snapshot)},
-            {u"administrator"_s, entry.undo.asAdministrator}});
+            {u"administrator"_s, entry.undo.asAdministrator},
+            {u"when"_s, entry.facts.when},
+            {u"entries"_s, entry.facts.entries}});
     }
     settings_->setValue(QLatin1String(kSettingsKey), kept);
 }

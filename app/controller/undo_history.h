@@ -20,17 +20,30 @@ class UndoHistory : public QObject {
     Q_OBJECT
 
   public:
+    // What the history window shows of a change beside the change itself.
+    struct Facts {
+        qint64 when = 0;        // seconds since 1970
+        quint64 entries = 1;    // how many entries it changed (a walk: many)
+        bool elevated = false;  // made as administrator
+        bool operator==(const Facts&) const = default;
+    };
     struct Entry {
         Change done;
         Change undo;
+        Facts facts{};
     };
 
     using QObject::QObject;
 
-    void record(const Change& done, const Change& undo);
+    // Recorded now, unless `facts` says when.
+    void record(const Change& done, const Change& undo, Facts facts);
+    void record(const Change& done, const Change& undo) { record(done, undo, Facts()); }
     // The newest change of the item, if any.
     std::optional<Entry> latestFor(const std::string& path,
                                    const std::optional<platform::ItemIdentity>& identity) const;
+    // The newest change of the same item made after entry `index`: taking
+    // that entry back would go over it.
+    std::optional<Entry> newerOfTheSameItem(size_t index) const;
     // Takes that change out once it has been undone.
     void forget(const Change& done);
     const std::vector<Entry>& entries() const { return entries_; }

@@ -27,6 +27,7 @@ namespace gw::ui {
 class ContentViewGW2;
 class SimpleProgressPanel;
 class OwnerSheetDialog;
+class UndoHistoryDialog;
 
 // What the window asks of the application around it.
 struct MainWindowHooks {
@@ -83,6 +84,7 @@ class MainWindow : public QMainWindow {
     SimpleProgressPanel* progress_;
     OwnerSheetDialog* ownerDialog_;
     QPointer<QuickLookWindow> quickLook_;
+    QPointer<UndoHistoryDialog> undoHistory_;
     QToolButton* reveal_ = nullptr;
     QToolButton* reset_ = nullptr;
     QList<QAction*> itemCommands_;  // need an item shown

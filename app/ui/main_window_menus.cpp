@@ -7,6 +7,7 @@
 #include "app/ui/recent_items_menu.h"
 #include "app/ui/symbols.h"
 #include "app/ui/theme.h"
+#include "app/ui/undo_history_dialog.h"
 #include "app/ui/web_addresses.h"
 #include "basalt/desktop/desktop_utilities.h"
 
@@ -67,6 +68,14 @@ void MainWindow::buildMenus() {
     };
     showUndo();
     connect(&controller_, &controller::ResetController::undoAvailableChanged, undo, showUndo);
+    edit->addAction(QCoreApplication::translate("main_window_menus", "Undo History..."), this,
+                    [this]() {
+                        if (!undoHistory_)
+                            undoHistory_ = new UndoHistoryDialog(controller_, this);
+                        undoHistory_->show();
+                        undoHistory_->raise();
+                        undoHistory_->activateWindow();
+                    });
     edit->addSeparator();
     QAction* remove =
         edit->addAction(QCoreApplication::translate("main_window_menus", "Close Item"), this,

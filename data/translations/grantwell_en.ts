@@ -59,4 +59,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>history_undo</name>
+    <message numerus="yes">
+        <source>%Ln item(s) changed since and were left as they are:</source>
+        <translation>
+            <numerusform>%Ln item changed since and was left as it is:</numerusform>
+            <numerusform>%Ln items changed since and were left as they are:</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>
