@@ -40,7 +40,6 @@ using gw::platform::UniqueFd;
 constexpr const char* kHeaderV1 = "grantwell-undo 1";
 constexpr const char* kHeaderV2 = "grantwell-undo 2 ";
 constexpr const char* kHeaderV3 = "grantwell-undo 3 ";
-constexpr const char* kPrivilegedFolder = "/var/lib/grantwell/undo";
 
 struct Header {
     int version = 1;
@@ -333,7 +332,7 @@ bool isSnapshotName(const std::string& name) {
 
 std::variant<UniqueFd, std::string> openSnapshotFolder(bool privileged) {
     if (privileged)
-        return openPrivateFolder(kPrivilegedFolder);
+        return openPrivateFolder(gw::platform::kPrivilegedSnapshotFolder);
     const auto folder = gw::platform::userSnapshotFolder();
     if (!folder)
         return std::string("There is no folder to keep the snapshot in ($HOME is not set)");

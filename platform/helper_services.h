@@ -47,6 +47,13 @@ std::optional<uid_t> pkexecRequester();
 // else ~/.local/state/grantwell/undo; none without an absolute $HOME.
 std::optional<std::string> userSnapshotFolder();
 
+// Where the helper keeps the snapshots of a run as root, whoever asked.
+inline constexpr const char* kPrivilegedSnapshotFolder = "/var/lib/grantwell/undo";
+
+// Where a run of the helper by this process's own account keeps them: root
+// has no folder of its own apart from every run as root.
+std::optional<std::string> ownSnapshotFolder();
+
 // Standard output is a pipe and nobody reads it any more.
 bool standardOutputReaderGone();
 

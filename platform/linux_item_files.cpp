@@ -282,6 +282,12 @@ std::optional<uid_t> pkexecRequester() {
     return static_cast<uid_t>(std::stoul(text));
 }
 
+std::optional<std::string> ownSnapshotFolder() {
+    if (::geteuid() == 0)
+        return std::string(kPrivilegedSnapshotFolder);
+    return userSnapshotFolder();
+}
+
 std::optional<std::string> userSnapshotFolder() {
     if (const char* state = ::getenv("XDG_STATE_HOME"); state && state[0] == '/')
         return std::string(state) + "/grantwell/undo";

@@ -67,7 +67,7 @@ void UndoHistory::forget(const Change& done) {
 
 void UndoHistory::keepIn(QSettings& settings) {
     settings_ = &settings;
-    const auto folder = platform::userSnapshotFolder();
+    const auto folder = platform::ownSnapshotFolder();
     for (const QVariant& value : settings.value(QLatin1String(kSettingsKey)).toList()) {
         const QVariantMap kept = value.toMap();
         const std::string path = kept.value(u"path"_s).toByteArray().toStdString();

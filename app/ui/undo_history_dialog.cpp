@@ -31,8 +31,13 @@ UndoHistoryDialog::UndoHistoryDialog(controller::ResetController& controller, QW
                             QCoreApplication::translate("undo_history", "Change"),
                             QCoreApplication::translate("undo_history", "Items"),
                             QCoreApplication::translate("undo_history", "Rights")});
+    // The time, count and rights whole; a long path gives way in its middle.
+    list_->setTextElideMode(Qt::ElideMiddle);
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (const int column : {1, 3, 4})
+        list_->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    list_->header()->resizeSection(2, 220);
     undo_ = new QPushButton(QCoreApplication::translate("undo_history", "Undo"), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->addButton(undo_, QDialogButtonBox::ActionRole);

@@ -138,6 +138,10 @@ def is_checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def is_enabled(node):
+    return node.getState().contains(pyatspi.STATE_ENABLED)
+
+
 def is_showing(node):
     states = node.getState()
     return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)

@@ -10,7 +10,7 @@ import time
 import unittest
 
 import pyatspi
-from desktop import (Desktop, Grantwell, centre, extents, find_all, has_keyboard, is_checked,
+from desktop import (Desktop, Grantwell, centre, extents, find_all, has_keyboard, is_checked, is_enabled,
                      keep_evidence, wait_for, window_of)
 
 PREFIX = os.environ["GRANTWELL_E2E_PREFIX"]
@@ -538,6 +538,84 @@ class UndoTest(WindowTestCase):
         wait_for(lambda: mode_of(path) == 0o4755, what="the mode it had, setuid included")
         wait_for(lambda: find_all(gw.app, name="Undo Reset", showing=False),
                  what="nothing left to undo for the item")
+
+
+class UndoHistoryTest(WindowTestCase):
+
+    def edit_menu(self, gw, *keys):
+        """Opens Edit with a click and picks with KEYS: the menu is a popup
+        outside the accessibility tree."""
+        windows = len(gw.x_windows())
+        gw.click(gw.find("Edit", role="menu item"))
+        wait_for(lambda: len(gw.x_windows()) > windows, what="the Edit menu")
+        self.desktop.key(*keys)
+
+    def make_tree(self):
+        top = os.path.join(self.items, "team")
+        os.makedirs(top)
+        os.chmod(top, 0o700)
+        for index in range(6):
+            path = os.path.join(top, "file %d" % index)
+            with open(path, "w") as f:
+                f.write("x")
+            os.chmod(path, 0o600 if index % 2 else 0o666)
+            if index % 3 == 0:
+                subprocess.run(["setfacl", "-m", "u:nobody:rw", path], check=True)
+        return top
+
+    def test_a_reset_is_undone_after_a_restart_and_an_older_one_after_asking(self):
+        top = self.make_tree()
+        before = tree_dump(top)
+        gw = self.start(top)
+        self.include_enclosed_items(gw, "7 items")
+        self.reset_inside(gw, "Reset 7 items inside team?")
+        gw.find("Grantwell Completed", role="label")
+        self.assertNotEqual(tree_dump(top), before)
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        # Quit as a person does (past the share sheet), start again with the
+        # item: Ctrl+Z.
+        self.desktop.key("ctrl+q")
+        gw.click(gw.find("Quit", role="push button"))
+        gw.process.wait(timeout=10)
+        gw = self.start(top)
+        wait_for(lambda: any(is_enabled(node)
+                             for node in find_all(gw.app, name="Undo Reset", showing=False)),
+                 what="Edit > Undo Reset, enabled")
+        # The menu, not Ctrl+Z: a fresh window gives the keyboard to "Check
+        # as...", whose own undo takes the key.
+        self.edit_menu(gw, "Down", "Return")
+        wait_for(lambda: tree_dump(top) == before, what="the tree as it was before the restart")
+
+        # Two resets, the item changed by hand between them.
+        self.reset_inside(gw, "Reset 7 items inside team?")
+        gw.find("Grantwell Completed", role="label")
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        os.chmod(os.path.join(top, "file 1"), 0o606)
+        self.desktop.key("ctrl+r")
+        self.reset_inside(gw, "Reset 7 items inside team?")
+        gw.find("Grantwell Completed", role="label")
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        self.include_enclosed_items(gw, "7 items", on=False)
+
+        self.edit_menu(gw, "Down", "Down", "Return")  # Undo History...
+        changes = gw.find("Changes")
+        history = window_of(changes)
+        rows = [node.name for node in find_all(changes, role="table cell")]
+        self.assertEqual(rows.count(top), 2, rows)
+        self.assertEqual(rows.count("7"), 2, rows)  # items each reset changed
+        self.assertIn("Yours", rows)  # made with the user's rights, no prompt
+        # The older one: the second row.
+        gw.click(changes)
+        wait_for(lambda: has_keyboard(history), what="the history to have the keyboard")
+        self.desktop.key("End")
+        gw.click(gw.find("Undo", role="push button", root=history))
+        alert = window_of(gw.find("Undo the older Reset of team?", role="label"))
+        gw.click(gw.find("Undo", role="push button", root=alert))
+        wait_for(lambda: tree_dump(top) == before, what="the tree as the older reset found it")
+        self.desktop.key("Escape")
 
 
 class SpecialLayersTest(WindowTestCase):

@@ -116,6 +116,12 @@ void unlockAll(const std::string& top) {
     gw::test::runProcess({"chattr", "-R", "-i", top});
 }
 
+std::string lastLineOf(const std::string& output) {
+    const auto end = output.find_last_not_of('\n');
+    const auto start = output.rfind('\n', end);
+    return output.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
 std::string snapshotName(const std::string& what) {
     return "test-" + std::to_string(::getpid()) + "-" + what;
 }
@@ -134,6 +140,7 @@ class VoskerJournalTest : public QObject {
     void everythingTakenComesBack();
     void aCapabilityGoesBackOnlyOntoTheSameContent();
     void aRunKilledAnywhereIsPutBack();
+    void anOlderSnapshotGoesOverANewerChangeOnlyWhenAsked();
     void hostileJournalsAreRefused_data();
     void hostileJournalsAreRefused();
 };
@@ -263,6 +270,31 @@ void VoskerJournalTest::aRunKilledAnywhereIsPutBack() {
         interrupted, finished, nothingYet);
     QVERIFY(interrupted >= 50);
     unlockAll(top);
+}
+
+// An entry changed since its snapshot is left alone, unless the restore is
+// told to go over the newer change (the window asked the user).
+void VoskerJournalTest::anOlderSnapshotGoesOverANewerChangeOnlyWhenAsked() {
+    Sandbox box;
+    const std::string file = box.file("file", "x", 0666);
+    const std::string state = box.folder("state", 0700);
+    const std::string name = snapshotName("older");
+    QCOMPARE(voskerWithState(state, {"reset", "-snapshot", name, file}).status, 0);
+    ::chmod(file.c_str(), 0600);  // the newer change
+    ProcessResult restore = voskerWithState(state, {"restore", name});
+    QVERIFY2(restore.output.find("Skipped: " + file) != std::string::npos, restore.output.c_str());
+    QCOMPARE(gw::test::modeOf(file), 0600u);
+    restore = voskerWithState(state, {"restore", "-overNewerChanges", name});
+    QVERIFY2(restore.status == 0, restore.output.c_str());
+    QCOMPARE(lastLineOf(restore.output), std::string("Restored 1 item"));
+    QCOMPARE(gw::test::modeOf(file), 0666u);
+    // Never a different inode under the same name, asked or not.
+    ::unlink(file.c_str());
+    box.file("file", "y", 0600);
+    restore = voskerWithState(state, {"restore", "-overNewerChanges", name});
+    QVERIFY2(restore.output.find("Skipped: " + file) != std::string::npos, restore.output.c_str());
+    QCOMPARE(gw::test::modeOf(file), 0600u);
+    forgetSnapshot(state, name);
 }
 
 // A journal is read strictly: a line that is not what the writer writes

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -524,6 +526,61 @@ class ResetFlowTest : public QObject {
         auto later = makeController(helper_);
         later->loadFile(own);
         QVERIFY(!later->undoAvailable());
+        ::unsetenv("XDG_STATE_HOME");
+    }
+
+    // Two resets of one item in the history: what each was and when, and
+    // the older taken back only after the user said yes to going over the
+    // newer one.
+    void anOlderResetIsTakenBackAfterAsking() {
+        const std::string state = sandbox_->folder("state for history", 0700);
+        giveToNobody(state);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const std::string own = sandbox_->file("twice reset", "x", 0666);
+        giveToNobody(own);
+        auto controller = makeController(helper_);
+        controller->loadFile(own);
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(gw::test::modeOf(own), 0644U);
+        ::chmod(own.c_str(), 0660);
+        controller->reloadFile();
+        controller->resetPermissions();
+        waitForOutcome(*controller);
+        QCOMPARE(gw::test::modeOf(own), 0640U);  // the group had rights, others none
+        const auto& entries = controller->undoHistory().entries();
+        QCOMPARE(entries.size(), 2U);
+        for (const auto& entry : entries) {
+            QCOMPARE(entry.done.kind, gw::controller::Change::Kind::reset);
+            QCOMPARE(entry.facts.entries, 1U);
+            QVERIFY(!entry.facts.elevated);
+            QVERIFY(std::abs(entry.facts.when - QDateTime::currentSecsSinceEpoch()) < 60);
+        }
+        alerts_.answer = false;
+        controller->undoHistoryEntry(0);
+        QTRY_COMPARE(alerts_.requests().size(), 1U);
+        const auto question = alerts_.requests().front();
+        QCOMPARE(question.messageText, u"Undo the older Reset of twice reset?"_s);
+        QVERIFY2(
+            question.informativeText.startsWith(u"A newer Reset of twice reset came after it"_s),
+            qPrintable(question.informativeText));
+        QCOMPARE(question.confirmButton, std::optional(u"Undo"_s));
+        QTest::qWait(200);
+        QCOMPARE(gw::test::modeOf(own), 0640U);
+        QCOMPARE(controller->undoHistory().entries().size(), 2U);
+        alerts_.clear();
+        alerts_.answer = true;
+        controller->undoHistoryEntry(0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->undoHistory().entries().size(), 1U, kResetTimeoutMs);
+        QCOMPARE(gw::test::modeOf(own), 0666U);
+        // The newer one, taken back now, goes over nothing newer: not asked,
+        // and what changed since (everything) is said to be left alone.
+        alerts_.clear();
+        controller->undoHistoryEntry(0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->undoHistory().entries().size(), 0U, kResetTimeoutMs);
+        QTRY_COMPARE(alerts_.requests().size(), 1U);
+        QCOMPARE(alerts_.requests().front().messageText, u"Only part of it was undone"_s);
+        QCOMPARE(gw::test::modeOf(own), 0666U);
         ::unsetenv("XDG_STATE_HOME");
     }
 
