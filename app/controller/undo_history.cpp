@@ -67,7 +67,20 @@ void UndoHistory::forget(const Change& done) {
 
 void UndoHistory::keepIn(QSettings& settings) {
     settings_ = &settings;
-    const auto folder = platform::ownSnapshotFolder();
+    // A run with the user's rights keeps its snapshot in the user's state
+    // folder, or root's own runs in root's.
+    std::vector<std::string> folders;
+    if (const auto user = platform::userSnapshotFolder())
+        folders.push_back(*user);
+    if (const auto own = platform::ownSnapshotFolder();
+        own && std::find(folders.begin(), folders.end(), *own) == folders.end())
+        folders.push_back(*own);
+    const auto snapshotThere = [&](const std::string& snapshot) {
+        return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+            return QFileInfo::exists(
+                QFile::decodeName(QByteArray::fromStdString(folder + "/" + snapshot)));
+        });
+    };
     for (const QVariant& value : settings.value(QLatin1String(kSettingsKey)).toList()) {
         const QVariantMap kept = value.toMap();
         const std::string path = kept.value(u"path"_s).toByteArray().toStdString();
@@ -78,9 +91,7 @@ void UndoHistory::keepIn(QSettings& settings) {
         if (path.empty() || snapshot.empty() || snapshot.find('/') != std::string::npos)
             continue;
         // The user's own snapshot must still be there to take anything back.
-        if (!asAdministrator &&
-            (!folder || !QFileInfo::exists(QFile::decodeName(
-                            QByteArray::fromStdString(*folder + "/" + snapshot)))))
+        if (!asAdministrator && !snapshotThere(snapshot))
             continue;
         Change done =
             Change::resetTo(path, identity, kept.value(u"account"_s).toString().toStdString(),

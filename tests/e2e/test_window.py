@@ -607,10 +607,13 @@ class UndoHistoryTest(WindowTestCase):
         self.assertEqual(rows.count(top), 2, rows)
         self.assertEqual(rows.count("7"), 2, rows)  # items each reset changed
         self.assertIn("Yours", rows)  # made with the user's rights, no prompt
-        # The older one: the second row.
+        # The older one: the second row, chosen with the keyboard.
         gw.click(changes)
-        wait_for(lambda: has_keyboard(history), what="the history to have the keyboard")
+        wait_for(lambda: changes.getState().contains(pyatspi.STATE_FOCUSED),
+                 what="the list to have the keyboard")
         self.desktop.key("End")
+        wait_for(lambda: find_all(changes, role="table cell")[5].getState().contains(
+            pyatspi.STATE_SELECTED), what="the older change chosen")
         gw.click(gw.find("Undo", role="push button", root=history))
         alert = window_of(gw.find("Undo the older Reset of team?", role="label"))
         gw.click(gw.find("Undo", role="push button", root=alert))
