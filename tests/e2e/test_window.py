@@ -603,15 +603,19 @@ class UndoHistoryTest(WindowTestCase):
         self.edit_menu(gw, "Down", "Down", "Return")  # Undo History...
         changes = gw.find("Changes")
         history = window_of(changes)
-        rows = [node.name for node in find_all(changes, role="table cell")]
-        self.assertEqual(rows.count(top), 2, rows)
-        self.assertEqual(rows.count("7"), 2, rows)  # items each reset changed
-        self.assertIn("Yours", rows)  # made with the user's rights, no prompt
+        # Newest first, five columns; other tests' changes further down.
+        cells = [node.name for node in find_all(changes, role="table cell")]
+        rows = [cells[at:at + 5] for at in range(0, len(cells), 5)]
+        ours = [row for row in rows if row[0] == top]
+        self.assertEqual(len(ours), 2, rows)
+        self.assertEqual(rows[:2], ours)
+        for row in ours:
+            self.assertEqual(row[3:], ["7", "Yours"])  # items changed; no prompt
         # The older one: the second row, chosen with the keyboard.
         gw.click(changes)
         wait_for(lambda: changes.getState().contains(pyatspi.STATE_FOCUSED),
                  what="the list to have the keyboard")
-        self.desktop.key("End")
+        self.desktop.key("Home", "Down")
         wait_for(lambda: find_all(changes, role="table cell")[5].getState().contains(
             pyatspi.STATE_SELECTED), what="the older change chosen")
         gw.click(gw.find("Undo", role="push button", root=history))
