@@ -189,8 +189,12 @@ void ChangeRunner::helperFinished(const platform::ChildOutcome& task, bool allow
         return;
     }
     if (cancelled_->load()) {
+        // What the walk did before it stopped is in its snapshot.
         engineLog("Stopped by the user");
-        finish({.result = ChangeOutcome::Result::stopped, .done = done_, .total = total_});
+        finish({.result = ChangeOutcome::Result::stopped,
+                .undo = undoChange(),
+                .done = done_,
+                .total = total_});
         return;
     }
     const QString reason = failureReason(task);
@@ -253,6 +257,7 @@ void ChangeRunner::authorizationFinished(const basalt::ScriptOutcome& outcome,
         finish({.result = ChangeOutcome::Result::stopped,
                 .administrator = outcome,
                 .elevated = true,
+                .undo = undoChange(true),
                 .done = done_,
                 .total = total_});
         return;
@@ -356,7 +361,10 @@ void ChangeRunner::finish(ChangeOutcome outcome) {
     walking_ = false;
     if (!undoable_)
         outcome.undo.reset();
-    if (outcome.result == ChangeOutcome::Result::done && outcome.undo)
+    // A walk stopped half way can be taken back as far as it went.
+    if ((outcome.result == ChangeOutcome::Result::done ||
+         outcome.result == ChangeOutcome::Result::stopped) &&
+        outcome.undo)
         history_.record(outcome.change, *outcome.undo,
                         {.entries = entries, .elevated = outcome.elevated});
     Q_EMIT finished(outcome);

@@ -36,7 +36,7 @@ struct ChangeOutcome {
     // The administrator's run, when one was asked for.
     std::optional<basalt::ScriptOutcome> administrator{};
     bool elevated = false;         // done: as administrator
-    std::optional<Change> undo{};  // done: how to take it back, when it can be
+    std::optional<Change> undo{};  // done or stopped: how to take it back, when it can be
     QString output{};              // done: what the helper said (special rights removed, …)
     quint64 done = 0;              // stopped: how far the walk came
     quint64 total = 0;

@@ -389,6 +389,9 @@ class ResetFlowTest : public QObject {
                 giveToNobody(path);
             }
         }
+        const std::string state = sandbox_->folder("state of a stopped walk", 0700);
+        giveToNobody(state);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
         SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
         auto controller = makeController(helper_);
         controller->loadFile(top);
@@ -406,7 +409,17 @@ class ResetFlowTest : public QObject {
         QVERIFY2(shown.detail.startsWith(u"Stopped after "_s), qPrintable(shown.detail));
         QVERIFY(shown.detail.endsWith(u" of 40,041 items"_s));
         QVERIFY(untouched > 0);
+        QVERIFY(untouched < 40);
         QVERIFY(elevation.receivedCommands().empty());
+        // As far as it went, the walk is taken back.
+        controller->progressDonePressed();
+        QVERIFY(controller->undoAvailable());
+        controller->undoReset();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->undoAvailable(), kResetTimeoutMs);
+        for (int folder = 0; folder < 40; ++folder)
+            QCOMPARE(gw::test::modeOf(top + "/d" + std::to_string(folder)), 0700U);
+        QCOMPARE(gw::test::modeOf(top + "/d0/999"), 0600U);
+        ::unsetenv("XDG_STATE_HOME");
     }
 
     // Behind the prompt a walk says how far it has come too.
