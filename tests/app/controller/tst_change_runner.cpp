@@ -415,7 +415,10 @@ class ChangeRunnerTest : public QObject {
         QCOMPARE(outcome.total, 1000U);
         QVERIFY(outcome.done >= 3 && outcome.done < 1000);
         QCOMPARE(system.prompts.size(), elevated ? 1U : 0U);
-        QVERIFY(system.history.entries().empty());
+        // As far as it went, it is taken back from its snapshot.
+        QCOMPARE(system.history.entries().size(), 1U);
+        QCOMPARE(system.history.entries().front().undo.kind, Change::Kind::restore);
+        QCOMPARE(system.history.entries().front().undo.asAdministrator, elevated);
         const auto& line = elevated ? system.prompts.front() : system.children.front();
         QVERIFY(std::find(line.begin(), line.end(), "-progress") != line.end());
     }
@@ -429,6 +432,7 @@ class ChangeRunnerTest : public QObject {
         QVERIFY(!runner.run(Change::modeBits(kPath, std::nullopt, 0600, 07777)));
         runner.cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 10000);
+        const size_t recorded = system.history.entries().size();
 
         system.walk = false;
         std::optional<ChangeOutcome> outcome;
@@ -439,7 +443,7 @@ class ChangeRunnerTest : public QObject {
         QTRY_VERIFY(outcome.has_value());
         QCOMPARE(outcome->result, Result::done);
         QVERIFY(!outcome->undo);
-        QVERIFY(system.history.entries().empty());
+        QCOMPARE(system.history.entries().size(), recorded);
     }
 
     // The value says itself in words and as the commands a person would type.
