@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "app/controller/change_record.h"
 #include "platform/helper_services.h"
 
 using namespace Qt::StringLiterals;
@@ -16,6 +17,34 @@ using namespace Qt::StringLiterals;
 namespace gw::controller {
 
 namespace {
+
+// One entry of the settings; those written before every change was kept
+// hold a reset and its snapshot alone.
+std::optional<UndoHistory::Entry> keptEntry(const QVariantMap& kept) {
+    UndoHistory::Facts facts{
+        .when = kept.value(u"when"_s).toLongLong(),
+        .entries = std::max<quint64>(kept.value(u"entries"_s).toULongLong(), 1),
+        .elevated = kept.value(u"elevated"_s).toBool()};
+    if (kept.contains(u"done"_s)) {
+        auto done = changeFromRecord(kept.value(u"done"_s).toMap());
+        auto undo = changeFromRecord(kept.value(u"undo"_s).toMap());
+        if (!done || !undo)
+            return std::nullopt;
+        return UndoHistory::Entry{std::move(*done), std::move(*undo), facts};
+    }
+    const std::string path = kept.value(u"path"_s).toByteArray().toStdString();
+    const std::string snapshot = kept.value(u"snapshot"_s).toString().toStdString();
+    const bool asAdministrator = kept.value(u"administrator"_s).toBool();
+    const auto identity =
+        platform::parseIdentity(kept.value(u"identity"_s).toString().toStdString());
+    if (path.empty() || snapshot.empty() || snapshot.find('/') != std::string::npos)
+        return std::nullopt;
+    facts.elevated = asAdministrator;
+    return UndoHistory::Entry{
+        Change::resetTo(path, identity, kept.value(u"account"_s).toString().toStdString(),
+                        {.deep = kept.value(u"deep"_s).toBool()}),
+        Change::restore(path, identity, snapshot, asAdministrator), facts};
+}
 
 bool sameItem(const Change& a, const Change& b) {
     return a.identity && b.identity ? *a.identity == *b.identity : a.path == b.path;
@@ -82,25 +111,13 @@ void UndoHistory::keepIn(QSettings& settings) {
         });
     };
     for (const QVariant& value : settings.value(QLatin1String(kSettingsKey)).toList()) {
-        const QVariantMap kept = value.toMap();
-        const std::string path = kept.value(u"path"_s).toByteArray().toStdString();
-        const std::string snapshot = kept.value(u"snapshot"_s).toString().toStdString();
-        const bool asAdministrator = kept.value(u"administrator"_s).toBool();
-        const auto identity =
-            platform::parseIdentity(kept.value(u"identity"_s).toString().toStdString());
-        if (path.empty() || snapshot.empty() || snapshot.find('/') != std::string::npos)
+        auto entry = keptEntry(value.toMap());
+        // A snapshot of the user's own must still be there to take anything
+        // back (an administrator's can't be looked at: the restore says).
+        if (!entry || (entry->undo.kind == Change::Kind::restore && !entry->undo.asAdministrator &&
+                       !snapshotThere(entry->undo.snapshot)))
             continue;
-        // The user's own snapshot must still be there to take anything back.
-        if (!asAdministrator && !snapshotThere(snapshot))
-            continue;
-        Change done =
-            Change::resetTo(path, identity, kept.value(u"account"_s).toString().toStdString(),
-                            {.deep = kept.value(u"deep"_s).toBool()});
-        const Facts facts{.when = kept.value(u"when"_s).toLongLong(),
-                          .entries = std::max<quint64>(kept.value(u"entries"_s).toULongLong(), 1),
-                          .elevated = asAdministrator};
-        entries_.push_back(Entry{
-            std::move(done), Change::restore(path, identity, snapshot, asAdministrator), facts});
+        entries_.push_back(std::move(*entry));
     }
     if (entries_.size() > kLimit)
         entries_.erase(entries_.begin(), entries_.end() - kLimit);
@@ -112,19 +129,11 @@ void UndoHistory::save() const {
         return;
     QVariantList kept;
     for (const Entry& entry : entries_) {
-        if (entry.undo.kind != Change::Kind::restore)
-            continue;  // only a snapshot can be taken back after a restart
-        kept.append(QVariantMap{
-            {u"path"_s, QByteArray::fromStdString(entry.done.path)},
-            {u"identity"_s, entry.done.identity ? QString::fromStdString(
-                                                      platform::identityText(*entry.done.identity))
-                                                : QString()},
-            {u"account"_s, QString::fromStdString(entry.done.account)},
-            {u"deep"_s, entry.done.reachesInside()},
-            {u"snapshot"_s, QString::fromStdString(entry.undo.snapshot)},
-            {u"administrator"_s, entry.undo.asAdministrator},
-            {u"when"_s, entry.facts.when},
-            {u"entries"_s, entry.facts.entries}});
+        kept.append(QVariantMap{{u"done"_s, changeRecord(entry.done)},
+                                {u"undo"_s, changeRecord(entry.undo)},
+                                {u"when"_s, entry.facts.when},
+                                {u"entries"_s, entry.facts.entries},
+                                {u"elevated"_s, entry.facts.elevated}});
     }
     settings_->setValue(QLatin1String(kSettingsKey), kept);
 }

@@ -51,10 +51,10 @@ class UndoHistory : public QObject {
     // Kept to the newest this many; older ones can't be taken back here.
     static constexpr size_t kLimit = 100;
 
-    // Changes taken back from a snapshot (resets) outlive the window: they
-    // are kept in `settings` and read back from it now, those whose own
-    // snapshot is gone left out (an administrator's can't be looked at:
-    // kept; the restore says if it is gone).
+    // The history outlives the window: it is kept in `settings` and read
+    // back from it now, changes taken back from a snapshot whose snapshot
+    // is gone left out (an administrator's can't be looked at: kept; the
+    // restore says if it is gone).
     void keepIn(QSettings& settings);
     static constexpr auto kSettingsKey = "UndoHistory.snapshots";
 
