@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,21 +21,41 @@ using gw::platform::HelperServices;
 using gw::platform::Item;
 using gw::platform::ItemIdentity;
 
-// One folder on the way down: which inode it is, its name, and the entries
-// still to visit. Names, not paths: a path is only made to print it, so a
-// 10,000-deep chain costs no quadratic memory.
+// A folder's place: its name under the folder above. Shared by the frames
+// of the walk and the entries that wait to be changed after the walk has
+// moved on; a path is only made to print it, so a 60,000-deep chain costs
+// no quadratic time or memory.
+struct PathNode {
+    std::shared_ptr<const PathNode> above;
+    std::string name;
+};
+using Place = std::shared_ptr<const PathNode>;
+
+std::string pathOf(const Place& folder, const std::string& name) {
+    std::vector<const std::string*> names;
+    for (const PathNode* node = folder.get(); node; node = node->above.get())
+        names.push_back(&node->name);
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += (path.empty() || path.back() == '/' ? "" : "/") + **it;
+    return path + (path.empty() || path.back() == '/' ? "" : "/") + name;
+}
+
+// One folder on the way down: which inode it is, where, and the entries
+// still to visit.
 struct Frame {
     ItemIdentity identity;
-    std::string name;
+    Place place;
     std::vector<std::string> pending;
 };
 
+Place placeBelow(const std::vector<Frame>& stack, const std::string& name) {
+    return std::make_shared<const PathNode>(
+        PathNode{stack.empty() ? nullptr : stack.back().place, name});
+}
+
 std::string pathOf(const std::vector<Frame>& stack, const std::string& name) {
-    std::string path;
-    for (const auto& frame : stack) {
-        path += (path.empty() || path.back() == '/' ? "" : "/") + frame.name;
-    }
-    return path + (path.empty() || path.back() == '/' ? "" : "/") + name;
+    return pathOf(stack.empty() ? nullptr : stack.back().place, name);
 }
 
 // How many recorded entries may wait at once: each holds up to two
@@ -42,9 +63,9 @@ std::string pathOf(const std::vector<Frame>& stack, const std::string& name) {
 size_t batchCapacity() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 128;
+        return 512;
     const auto spare = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / 2 : 1;
-    return std::clamp<size_t>(spare, 1, 128);
+    return std::clamp<size_t>(spare, 1, 512);
 }
 
 // The entries in the order they are visited (back first): by name.
@@ -55,24 +76,23 @@ std::vector<std::string> visitOrder(std::vector<std::string> names) {
 
 // Walks the tree below an opened folder, calling visit for each entry and
 // descending where it answers true; visit may take a file it is given (not
-// a folder). leave is called before the walk climbs out of a folder.
-// Answers false when the walk could not finish (a folder moved, or the
-// caller stopped it).
-template <class Visit, class Fail, class Between, class Leave>
+// a folder it lets the walk enter). Answers false when the walk could not finish (a folder moved,
+// or the caller stopped it).
+template <class Visit, class Fail, class Between>
 bool walkBelow(Item root, const std::string& rootPath, const HelperServices& services, Visit visit,
-               Fail fail, Between between, Leave leave) {
+               Fail fail, Between between) {
     auto names = services.files.childNames(root);
     if (!names) {
         fail(rootPath, "Its entries could not be listed: " + names.error().description);
         return true;
     }
     std::vector<Frame> stack;
-    stack.push_back(Frame{root.identity(), rootPath, visitOrder(std::move(names.value()))});
+    stack.push_back(
+        Frame{root.identity(), placeBelow(stack, rootPath), visitOrder(std::move(names.value()))});
     Item current = std::move(root);
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.pending.empty()) {
-            leave();
             stack.pop_back();
             if (stack.empty())
                 break;
@@ -102,7 +122,8 @@ bool walkBelow(Item root, const std::string& rootPath, const HelperServices& ser
                  "Its entries could not be listed: " + inner.error().description);
             continue;
         }
-        stack.push_back(Frame{child->identity(), name, visitOrder(std::move(inner.value()))});
+        stack.push_back(Frame{child->identity(), placeBelow(stack, name),
+                              visitOrder(std::move(inner.value()))});
         current = std::move(child.value());
     }
     return true;
@@ -185,34 +206,42 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     if (root.kind() != FileKind::Directory)
         return counts;
 
-    // Recorded entries wait in a batch, all in the folder the walk is in,
-    // until it is full, a folder among them is to be entered (it must be
-    // changed first: it may not open before its reset) or the walk leaves.
-    // Each waits with its descriptors open: the batch is as large as the
-    // descriptors allowed leave room for.
+    // Recorded entries wait in a batch until it is full, or a folder that
+    // can't be entered as it is must be changed first, or the walk ends;
+    // then the batch is committed and changed in the order recorded. A
+    // folder that can be entered waits too, on descriptors of its own,
+    // while the walk goes on inside it. Each waits with its descriptors
+    // open: the batch is as large as the descriptors allowed leave room for.
     struct Waiting {
         Item item;
+        Place folder;
         std::string name;
     };
     std::vector<Waiting> batch;
-    const std::vector<Frame>* batchStack = nullptr;
     const size_t batchSize = recording.commit ? batchCapacity() : 0;
-    const auto changeBatch = [&](const Item* folder, const std::string& folderName) {
-        if (batch.empty() && !folder)
+    // Then `last` (the folder about to be entered), changed in place.
+    const auto changeBatch = [&](const Waiting* last = nullptr) {
+        if (batch.empty() && !last)
             return;
         const bool kept = recording.commit();
-        const auto one = [&](const Item& item, const std::string& name) {
-            const auto path = [&] { return pathOf(*batchStack, name); };
+        const auto one = [&](const Waiting& waiting) {
+            const auto path = [&] { return pathOf(waiting.folder, waiting.name); };
             if (kept)
-                change(item, false, path);
+                change(waiting.item, false, path);
             else
                 fail(path(), "The snapshot could not be written");
         };
         for (const auto& waiting : batch)
-            one(waiting.item, waiting.name);
+            one(waiting);
         batch.clear();
-        if (folder)
-            one(*folder, folderName);
+        if (last)
+            one(*last);
+    };
+    // Root lists any folder; anyone else a folder of theirs whose owner may
+    // read and enter it (the owner's bits decide for the owner).
+    const auto enterableAsItIs = [&](const Item& folder) {
+        return services.privileged ||
+               (folder.owner() == ::geteuid() && folder.mode() && (*folder.mode() & 0500) == 0500);
     };
 
     const auto device = root.identity().device;
@@ -265,16 +294,27 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         }
         if (!recording.commit) {
             change(child, false, [&] { return pathOf(stack, name); });
-        } else if (child.kind() == FileKind::Directory) {
-            batchStack = &stack;
-            changeBatch(&child, name);
-        } else {
-            batchStack = &stack;
-            batch.push_back(Waiting{std::move(child), name});
-            if (batch.size() >= batchSize)
-                changeBatch(nullptr, {});
+            return true;  // a folder that failed is still walked: its entries may not
         }
-        return true;  // a folder that failed is still walked: its entries may not
+        const Place folder = stack.back().place;
+        if (child.kind() != FileKind::Directory) {
+            batch.push_back(Waiting{std::move(child), folder, name});
+        } else if (auto waiting =
+                       enterableAsItIs(child)
+                           ? gw::platform::duplicateItem(child)
+                           : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(EACCES));
+                   waiting.ok()) {
+            batch.push_back(Waiting{std::move(waiting.value()), folder, name});
+        } else {
+            // Changed before it is entered: what it is now may not let the
+            // walk in. Lent to the batch, and back to the walk after.
+            Waiting entered{std::move(child), folder, name};
+            changeBatch(&entered);
+            child = std::move(entered.item);
+        }
+        if (batch.size() >= batchSize)
+            changeBatch();
+        return true;
     };
     const auto next = [&]() {
         if (between(counts.reset + counts.failed + counts.leftAlone + counts.othersKept))
@@ -282,11 +322,10 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         counts.stopped = true;
         return false;
     };
-    const auto leave = [&]() { changeBatch(nullptr, {}); };
-    walkBelow(std::move(root), request.path, services, visit, fail, next, leave);
+    walkBelow(std::move(root), request.path, services, visit, fail, next);
     // Stopped or finished, what was recorded is changed: it is already in
     // the record, and the batch is short.
-    leave();
+    changeBatch();
     return counts;
 }
 
@@ -305,7 +344,7 @@ uint64_t countTree(const ItemRequest& request, const HelperServices& services) {
             ++count;
             return !child.isMountRoot() && child.identity().device == device;
         },
-        [](const std::string&, const std::string&) {}, []() { return true; }, []() {});
+        [](const std::string&, const std::string&) {}, []() { return true; });
     return count;
 }
 

@@ -139,6 +139,10 @@ class ItemFiles {
     virtual Result<Item> openParent(const Item& folder, const ItemIdentity& expected);
 };
 
+// The same item on descriptors of its own (the same open files): one handle
+// may wait to be changed while the other walks on inside it.
+Result<Item> duplicateItem(const Item& item);
+
 // How far a path may lean on symbolic links while it is opened.
 enum class LinkPolicy {
     // Folders on the way may be links; only the last component is not followed.

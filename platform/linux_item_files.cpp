@@ -301,6 +301,20 @@ bool standardOutputReaderGone() {
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLERR | POLLHUP)) != 0;
 }
 
+Result<Item> duplicateItem(const Item& item) {
+    const auto duplicate = [](int fd) {
+        return fd < 0 ? UniqueFd() : UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    };
+    UniqueFd fd = duplicate(item.fd());
+    UniqueFd ioFd = duplicate(item.ioFd());
+    if ((item.fd() >= 0 && !fd.valid()) || (item.ioFd() >= 0 && !ioFd.valid()))
+        return SysError::fromErrno(errno);
+    Item copy(item.path(), item.kind(), std::move(fd), std::move(ioFd));
+    copy.setFacts(item.identity(), item.linkCount(), item.isMountRoot(), item.owner(), item.mode(),
+                  item.group());
+    return copy;
+}
+
 Result<Item> ItemFiles::openChild(const Item&, const std::string&) {
     return SysError::fromErrno(ENOTSUP);
 }
