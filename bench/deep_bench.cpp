@@ -3,8 +3,10 @@
 // the chain of tools a skilled user types for the same result, in one run;
 // and the system calls Vosker makes per entry (strace -c).
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -99,7 +101,7 @@ int main() {
         {"find", top, "-mindepth", "1", "-xdev", "-type", "d", "-exec", "chmod", "750", "{}", "+"},
     };
     std::vector<double> ours, recorded, restored, theirs, inside, insideFinds;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 9; ++round) {
         dirty(top, false);
         // Opened to others as the chain's 644 and 755 do: the same job.
         ours.push_back(timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", top}}));
@@ -132,6 +134,32 @@ int main() {
             fields >> percent >> seconds >> usecs >> calls;
         }
     }
+    // On a disk that keeps its data (here /var/tmp, where it is not a tmpfs)
+    // every commit of the journal waits for the disk.
+    std::vector<double> diskPlain, diskRecorded;
+    const std::string diskHolder = "/var/tmp/grantwell-deep-bench-" + std::to_string(::getpid());
+    struct statfs disk {};
+    const bool realDisk = ::mkdir(diskHolder.c_str(), 0755) == 0 &&
+                          ::statfs(diskHolder.c_str(), &disk) == 0 && disk.f_type != TMPFS_MAGIC;
+    if (realDisk) {
+        const std::string diskTop = diskHolder + "/tree";
+        ::mkdir(diskTop.c_str(), 0755);
+        dirty(diskTop, true);
+        for (int round = 0; round < 9; ++round) {
+            dirty(diskTop, false);
+            diskPlain.push_back(
+                timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", diskTop}}));
+            dirty(diskTop, false);
+            const std::string name =
+                "bench-disk-" + std::to_string(::getpid()) + "-" + std::to_string(round);
+            diskRecorded.push_back(timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
+                                           "-snapshot", name, diskTop}}));
+            if (::geteuid() == 0)
+                ::unlink(("/var/lib/grantwell/undo/" + name).c_str());
+        }
+    }
+    bench::runQuietly({"rm", "-rf", diskHolder});
+
     // Depth: every record of a restore once built the whole path above it.
     constexpr int kDepth = 60000;
     const std::string deep = holder + "/chain";
@@ -154,6 +182,12 @@ int main() {
                 bench::median(theirs) / bench::median(ours));
     std::printf("with a snapshot for undo: %.0f ms, %.2f times the reset alone (target <= 1.3)\n",
                 bench::median(recorded) * 1e3, bench::median(recorded) / bench::median(ours));
+    if (!diskPlain.empty())
+        std::printf(
+            "the same tree on a disk (/var/tmp): reset %.0f ms, with a snapshot %.0f ms, "
+            "%.2f times\n",
+            bench::median(diskPlain) * 1e3, bench::median(diskRecorded) * 1e3,
+            bench::median(diskRecorded) / bench::median(diskPlain));
     std::printf("restore of that snapshot: %.0f ms, %.2f times the reset with it (target <= 2)\n",
                 bench::median(restored) * 1e3, bench::median(restored) / bench::median(recorded));
     std::printf(
