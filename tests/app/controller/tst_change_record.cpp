@@ -96,6 +96,5 @@ class ChangeRecordTest : public QObject {
     }
 };
 
-
 QTEST_GUILESS_MAIN(ChangeRecordTest)
 #include "tst_change_record.moc"
