@@ -35,9 +35,10 @@ std::string pathOf(const Place& folder, const std::string& name) {
     std::vector<const std::string*> names;
     for (const PathNode* node = folder.get(); node; node = node->above.get())
         names.push_back(&node->name);
+    std::reverse(names.begin(), names.end());
     std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += (path.empty() || path.back() == '/' ? "" : "/") + **it;
+    for (const std::string* part : names)
+        path += (path.empty() || path.back() == '/' ? "" : "/") + *part;
     return path + (path.empty() || path.back() == '/' ? "" : "/") + name;
 }
 
