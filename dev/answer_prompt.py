@@ -27,11 +27,17 @@ def main():
         os.execvp(argv[0], argv)
     shown, answered, chosen = b"", False, False
     deadline = time.time() + 30
+    interrupted_at = None
     while time.time() < deadline:
         ready, _, _ = select.select([fd], [], [], 0.2)
         if not ready:
             if os.waitpid(pid, os.WNOHANG)[0]:
                 break
+            # A ^C typed while the agent turned echo off can be lost: a
+            # person presses it again when nothing happens.
+            if interrupted_at and time.time() - interrupted_at > 3:
+                os.write(fd, b"\x03")
+                interrupted_at = time.time()
             continue
         try:
             chunk = os.read(fd, 4096)
@@ -52,6 +58,8 @@ def main():
             special = {"EOF": b"\x04", "INTERRUPT": b"\x03"}
             os.write(fd, special.get(answer, answer.encode() + b"\n"))
             answered = True
+            if answer == "INTERRUPT":
+                interrupted_at = time.time()
     else:
         os.kill(pid, 9)
     _, status = os.waitpid(pid, 0)
