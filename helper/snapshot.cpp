@@ -298,11 +298,7 @@ template <class PathOf>
 Status restoreEntry(const Item& item, const Record& record, const PathOf& path, std::ostream& out) {
     constexpr unsigned kSetId = 06000;
     ItemState state = record.state;
-    const bool privileged =
-        (state.mode & kSetId) != 0 ||
-        std::any_of(state.attributes.begin(), state.attributes.end(), [](const auto& entry) {
-            return gw::platform::isPrivilegeAttribute(entry.first);
-        });
+    const bool privileged = gw::platform::carriesPrivilege(state);
     const auto withoutPrivileges = [&]() -> Status {
         state.mode &= ~kSetId;
         std::erase_if(state.attributes, [](const auto& entry) {
@@ -516,9 +512,9 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         return line;
     };
     // A journal killed before its first line was whole had changed nothing.
-    if (text.find('\n') == std::string::npos &&
-        std::string(kHeaderV3).compare(0, std::min(text.size(), std::strlen(kHeaderV3)), text, 0,
-                                       std::min(text.size(), std::strlen(kHeaderV3))) == 0) {
+    const std::string_view v3 = kHeaderV3, head = text;
+    if (head.find('\n') == std::string_view::npos &&
+        head.substr(0, v3.size()) == v3.substr(0, head.size())) {
         RestoreCounts nothing;
         nothing.interrupted = true;
         return nothing;

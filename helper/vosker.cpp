@@ -123,20 +123,20 @@ using ItemAction = std::function<ResetOutcome(const gw::platform::Item&)>;
 // failure ends the run, as it always has for single items.
 int applyToItems(const RunSettings& settings, const gw::platform::HelperServices& services,
                  std::ostream& out, const ItemAction& action, const std::string& verb,
-                 const BeforeEntry& record, const BeforeBatch& commit,
-                 const AfterEntry& recordAfter) {
+                 const Recording& recording) {
     for (const auto& request : settings.pathList) {
         auto opened = openItem(request, services, verb);
         if (auto* refused = std::get_if<std::string>(&opened))
             return exitWithError(out, *refused);
         const auto& item = std::get<gw::platform::Item>(opened);
-        if (auto refused = record ? record(item, 0, request.path) : std::nullopt)
+        if (auto refused =
+                recording.before ? recording.before(item, 0, request.path) : std::nullopt)
             return exitWithError(out, *refused);
-        if (commit && !commit())
+        if (recording.commit && !recording.commit())
             return exitWithError(out, "The snapshot could not be written");
         const ResetOutcome outcome = action(item);
-        if (recordAfter)
-            recordAfter(item);
+        if (recording.after)
+            recording.after(item);
         if (outcome.status != 0)
             return exitWithError(out, outcome.message);
         if (outcome.lost.any())
@@ -150,7 +150,7 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
 // entry whose state can't be recorded is not changed: it could not be put
 // back. Without a place to keep the snapshot the change still happens: it
 // is what the user asked for; only taking it back is not offered.
-using RunBody = std::function<int(const BeforeEntry&, const BeforeBatch&, const AfterEntry&)>;
+using RunBody = std::function<int(const Recording&)>;
 
 int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices& services,
                  std::ostream& out, const std::string& command, const RunBody& body) {
@@ -160,7 +160,7 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
     auto folder = openSnapshotFolder(services.privileged);
     if (auto* problem = std::get_if<std::string>(&folder)) {
         out << "Not recorded for undo: " << *problem << '\n';
-        return body(nullptr, nullptr, nullptr);
+        return body(Recording{});
     }
     const int folderFd = std::get<gw::platform::UniqueFd>(folder).get();
     // Made for the account that asked: behind pkexec, not root.
@@ -177,12 +177,8 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
         // A privileged program's content, digested before its owner can
         // change it.
         std::optional<std::string> digest;
-        const bool privileged =
-            (state->mode & 06000) != 0 ||
-            std::any_of(state->attributes.begin(), state->attributes.end(), [](const auto& entry) {
-                return gw::platform::isPrivilegeAttribute(entry.first);
-            });
-        if (item.kind() == gw::platform::FileKind::Regular && privileged) {
+        if (item.kind() == gw::platform::FileKind::Regular &&
+            gw::platform::carriesPrivilege(*state)) {
             auto content = gw::platform::contentDigest(item);
             if (!content)
                 return "Its content could not be recorded for undo: " + content.error().description;
@@ -198,8 +194,7 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
     const AfterEntry after = [&](const gw::platform::Item& item) {
         stamped = writer.stamp(item) && stamped;
     };
-    const BeforeBatch commit = [&]() { return writer.commit(); };
-    int status = body(record, commit, after);
+    int status = body(Recording{record, [&]() { return writer.commit(); }, after});
     if (!writer.finish() || !stamped)
         status = exitWithError(out, "The snapshot could not be written");
     pruneSnapshots(folderFd, services.requester.value_or(::geteuid()));
@@ -295,16 +290,14 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         return top ? ResetOutcome{0, "S'all good"} : setEnclosedRights(item, settings, services);
     })
                                                        : EntryAction();
-    const auto body = [&](const BeforeEntry& record, const BeforeBatch& commit,
-                          const AfterEntry& after) {
-        return settings.nestedScan ? resetTrees(settings, services, out,
-                                                Recording{record, commit, after}, insideRights)
-                                   : applyToItems(settings, services, out, action,
-                                                  command == "reset" ? "resetting" : "changing",
-                                                  record, commit, after);
+    const auto body = [&](const Recording& recording) {
+        return settings.nestedScan
+                   ? resetTrees(settings, services, out, recording, insideRights)
+                   : applyToItems(settings, services, out, action,
+                                  command == "reset" ? "resetting" : "changing", recording);
     };
     return settings.snapshotName ? withSnapshot(settings, services, out, command, body)
-                                 : body(nullptr, nullptr, nullptr);
+                                 : body(Recording{});
 }
 
 }  // namespace vosker

@@ -63,6 +63,9 @@ Result<ItemState> captureState(const Item& item);
 // Whether restoring an attribute of this name puts back a privilege, which
 // only content proven unchanged may get.
 bool isPrivilegeAttribute(const std::string& name);
+// Whether the state gives its content a privilege: set-user-ID or
+// set-group-ID bits, or such an attribute.
+bool carriesPrivilege(const ItemState& state);
 // The birth time alone (none where the file system keeps none): enough to
 // tell whether an inode is still the one recorded.
 std::optional<std::pair<int64_t, uint32_t>> birthTime(const Item& item);

@@ -70,13 +70,9 @@ constexpr const char* kAccessAcl = "system.posix_acl_access";
 constexpr const char* kDefaultAcl = "system.posix_acl_default";
 constexpr const char* kCapability = "security.capability";
 
-bool startsWith(const std::string& name, const char* prefix) {
-    return name.rfind(prefix, 0) == 0;
-}
-
 // The attributes a restore owns outright: those not recorded go.
 bool ownedOnRestore(const std::string& name) {
-    return startsWith(name, "user.") || startsWith(name, "trusted.") || name == kCapability;
+    return name.starts_with("user.") || name.starts_with("trusted.") || name == kCapability;
 }
 
 // Every attribute name, the ACLs' among them where they are set.
@@ -266,6 +262,12 @@ Result<ItemState> captureState(const Item& item) {
 
 bool isPrivilegeAttribute(const std::string& name) {
     return name == kCapability;
+}
+
+bool carriesPrivilege(const ItemState& state) {
+    return (state.mode & (S_ISUID | S_ISGID)) != 0 ||
+           std::any_of(state.attributes.begin(), state.attributes.end(),
+                       [](const auto& entry) { return isPrivilegeAttribute(entry.first); });
 }
 
 Status restoreState(const Item& item, const ItemState& state) {
