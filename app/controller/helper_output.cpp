@@ -31,6 +31,15 @@ std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view li
     return std::pair(done, total);
 }
 
+QStringList skippedItems(const QString& output) {
+    QStringList items;
+    for (const QString& line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("Skipped: ")))
+            items << line.mid(9);
+    }
+    return items;
+}
+
 std::string withoutProgressLines(const std::string& output) {
     std::string kept;
     size_t start = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/child_process.h"
 
@@ -19,6 +20,9 @@ void engineLog(std::string_view text);
 
 // A "progress DONE TOTAL" line of the helper's, read.
 std::optional<std::pair<quint64, quint64>> parseProgressLine(std::string_view line);
+// What a restore left alone: its "Skipped: PATH (why)" lines, without the
+// word.
+QStringList skippedItems(const QString& output);
 // The helper's output without its progress lines.
 std::string withoutProgressLines(const std::string& output);
 // Why a child failed, as the progress panel shows it: the exit status, a

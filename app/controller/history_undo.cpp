@@ -1,13 +1,14 @@
 #include "app/controller/history_undo.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QLocale>
 #include <QPointer>
 #include <QStringList>
 
+#include "app/controller/helper_output.h"
 #include "app/controller/reset_controller.h"
+#include "app/inspection/path_display.h"
 #include "basalt/desktop/alerts.h"
+#include "platform/path_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,11 +17,7 @@ namespace gw::controller {
 namespace {
 
 QString itemName(const Change& change) {
-    const auto slash = change.path.find_last_of('/');
-    const std::string name = slash == std::string::npos || slash + 1 == change.path.size()
-                                 ? change.path
-                                 : change.path.substr(slash + 1);
-    return QString::fromStdString(name);
+    return inspection::pathText(platform::lastPathComponent(change.path));
 }
 
 // "Reset", "Permission Change": the change's own name, as the Edit menu
@@ -29,16 +26,6 @@ QString changeName(const Change& change) {
     const QString undo = change.undoTitle();
     const QString prefix = QCoreApplication::translate("change", "Undo ");
     return undo.startsWith(prefix) ? undo.mid(prefix.size()) : undo;
-}
-
-// The restore's "Skipped: PATH (...)" lines, as the paths they name.
-QStringList skippedLines(const QString& output) {
-    QStringList paths;
-    for (const QString& line : output.split(u'\n')) {
-        if (line.startsWith(u"Skipped: "_s))
-            paths << line.mid(9);
-    }
-    return paths;
 }
 
 }  // namespace
@@ -68,9 +55,7 @@ void HistoryUndo::undoEntry(size_t index) {
             "history_undo",
             "A newer %1 of %2 came after it, at %3. Undoing the older change puts back what it "
             "recorded, over the newer change wherever they touched the same items.")
-            .arg(changeName(newer->done), itemName(entry.done),
-                 QLocale().toString(QDateTime::fromSecsSinceEpoch(newer->facts.when),
-                                    QLocale::ShortFormat));
+            .arg(changeName(newer->done), itemName(entry.done), newer->facts.whenText());
     question.sheetParent = controller_.parentWindow();
     question.confirmButton = QCoreApplication::translate("history_undo", "Undo");
     question.answered = [this, entry, alive = QPointer<ResetController>(&controller_)](bool yes) {
@@ -98,7 +83,7 @@ void HistoryUndo::takeBack(const UndoHistory::Entry& entry, bool overNewer) {
         controller_.reloadFile();
         // What changed since the snapshot is left as it is: say so, rather
         // than let the undo pass for whole.
-        const QStringList skipped = skippedLines(outcome.output);
+        const QStringList skipped = skippedItems(outcome.output);
         if (!skipped.isEmpty())
             controller_.showAlert(
                 QCoreApplication::translate("history_undo", "Only part of it was undone"),

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "app/controller/change_record.h"
+#include "app/inspection/path_display.h"
 #include "platform/helper_services.h"
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,11 @@ bool sameItem(const Change& a, const Change& b) {
 }
 
 }  // namespace
+
+QString UndoHistory::Facts::whenText() const {
+    return when > 0 ? QLocale().toString(QDateTime::fromSecsSinceEpoch(when), QLocale::ShortFormat)
+                    : QString();
+}
 
 void UndoHistory::record(const Change& done, const Change& undo, Facts facts) {
     if (facts.when == 0)
@@ -106,8 +112,7 @@ void UndoHistory::keepIn(QSettings& settings) {
         folders.push_back(*own);
     const auto snapshotThere = [&](const std::string& snapshot) {
         return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-            return QFileInfo::exists(
-                QFile::decodeName(QByteArray::fromStdString(folder + "/" + snapshot)));
+            return QFileInfo::exists(inspection::pathText(folder + "/" + snapshot));
         });
     };
     for (const QVariant& value : settings.value(QLatin1String(kSettingsKey)).toList()) {

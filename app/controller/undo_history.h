@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "app/controller/change.h"
 #include "platform/item.h"
@@ -25,6 +26,9 @@ class UndoHistory : public QObject {
         qint64 when = 0;        // seconds since 1970
         quint64 entries = 1;    // how many entries it changed (a walk: many)
         bool elevated = false;  // made as administrator
+        // The time in the user's short format; none when not known (kept
+        // by an earlier version).
+        QString whenText() const;
         bool operator==(const Facts&) const = default;
     };
     struct Entry {

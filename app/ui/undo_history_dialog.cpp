@@ -1,7 +1,6 @@
 #include "app/ui/undo_history_dialog.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLocale>
@@ -10,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/controller/reset_controller.h"
+#include "app/inspection/path_display.h"
 
 namespace gw::ui {
 
@@ -61,16 +61,11 @@ void UndoHistoryDialog::fill() {
     const auto& entries = controller_.undoHistory().entries();
     for (size_t index = entries.size(); index-- > 0;) {
         const auto& entry = entries[index];
-        const QString path = QString::fromStdString(entry.done.path);
-        // Changes kept by an earlier version have no time.
-        const QString when =
-            entry.facts.when > 0
-                ? QLocale().toString(QDateTime::fromSecsSinceEpoch(entry.facts.when),
-                                     QLocale::ShortFormat)
-                : QString();
+        const QString path = inspection::pathText(entry.done.path);
         auto* row = new QTreeWidgetItem(
             list_,
-            {path, when, entry.done.words(), QLocale().toString(entry.facts.entries),
+            {path, entry.facts.whenText(), entry.done.words(),
+             QLocale().toString(entry.facts.entries),
              entry.facts.elevated ? QCoreApplication::translate("undo_history", "As administrator")
                                   : QCoreApplication::translate("undo_history", "Yours")});
         row->setToolTip(0, path);

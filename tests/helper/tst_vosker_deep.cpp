@@ -23,6 +23,7 @@
 #include "support/process_runner.h"
 #include "support/test_files.h"
 
+using gw::test::lastLine;
 using gw::test::ProcessResult;
 using gw::test::Sandbox;
 
@@ -33,12 +34,6 @@ namespace {
 ProcessResult vosker(std::vector<std::string> args) {
     args.insert(args.begin(), VOSKER_PATH);
     return gw::test::runProcess(args);
-}
-
-std::string lastLine(const std::string& output) {
-    const auto end = output.find_last_not_of('\n');
-    const auto start = output.rfind('\n', end);
-    return output.substr(start == std::string::npos ? 0 : start + 1, end - start);
 }
 
 // Makes a file in a folder given by descriptor: trees deeper than the

@@ -116,12 +116,6 @@ void unlockAll(const std::string& top) {
     gw::test::runProcess({"chattr", "-R", "-i", top});
 }
 
-std::string lastLineOf(const std::string& output) {
-    const auto end = output.find_last_not_of('\n');
-    const auto start = output.rfind('\n', end);
-    return output.substr(start == std::string::npos ? 0 : start + 1, end - start);
-}
-
 std::string snapshotName(const std::string& what) {
     return "test-" + std::to_string(::getpid()) + "-" + what;
 }
@@ -286,7 +280,7 @@ void VoskerJournalTest::anOlderSnapshotGoesOverANewerChangeOnlyWhenAsked() {
     QCOMPARE(gw::test::modeOf(file), 0600u);
     restore = voskerWithState(state, {"restore", "-overNewerChanges", name});
     QVERIFY2(restore.status == 0, restore.output.c_str());
-    QCOMPARE(lastLineOf(restore.output), std::string("Restored 1 item"));
+    QCOMPARE(gw::test::lastLine(restore.output), std::string("Restored 1 item"));
     QCOMPARE(gw::test::modeOf(file), 0666u);
     // Never a different inode under the same name, asked or not.
     ::unlink(file.c_str());

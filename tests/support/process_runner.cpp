@@ -14,6 +14,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
                          std::move(outcome.errors)};
 }
 
+std::string lastLine(const std::string& output) {
+    const auto end = output.find_last_not_of('\n');
+    const auto start = output.rfind('\n', end);
+    return output.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
 pid_t spawnQuietly(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);

@@ -17,6 +17,9 @@ struct ProcessResult {
 // output; arguments that are not UTF-8 stay as they are.
 ProcessResult runProcess(const std::vector<std::string>& argv);
 
+// The last line a program printed, without its newline.
+std::string lastLine(const std::string& output);
+
 // Starts argv[0] (a path) with its standard output to /dev/null and answers
 // its process id without waiting: for tests that watch or kill it.
 pid_t spawnQuietly(const std::vector<std::string>& argv);

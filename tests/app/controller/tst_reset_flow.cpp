@@ -56,6 +56,19 @@ void giveToNobody(const std::string& path) {
     QCOMPARE(::lchown(path.c_str(), kNobody, kNobody), 0);
 }
 
+// The snapshots of one test, kept in a state folder the helper (run as
+// nobody) can write, and forgotten however the test ends.
+struct StateFolder {
+    explicit StateFolder(std::string folder) : path(std::move(folder)) {
+        giveToNobody(path);
+        ::setenv("XDG_STATE_HOME", path.c_str(), 1);
+    }
+    ~StateFolder() { ::unsetenv("XDG_STATE_HOME"); }
+    StateFolder(const StateFolder&) = delete;
+    StateFolder& operator=(const StateFolder&) = delete;
+    const std::string path;
+};
+
 }  // namespace
 
 class ResetFlowTest : public QObject {
@@ -389,9 +402,7 @@ class ResetFlowTest : public QObject {
                 giveToNobody(path);
             }
         }
-        const std::string state = sandbox_->folder("state of a stopped walk", 0700);
-        giveToNobody(state);
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const StateFolder state(sandbox_->folder("state of a stopped walk", 0700));
         SubstituteElevation elevation(SubstituteElevation::Behaviour::Run);
         auto controller = makeController(helper_);
         controller->loadFile(top);
@@ -419,7 +430,6 @@ class ResetFlowTest : public QObject {
         for (int folder = 0; folder < 40; ++folder)
             QCOMPARE(gw::test::modeOf(top + "/d" + std::to_string(folder)), 0700U);
         QCOMPARE(gw::test::modeOf(top + "/d0/999"), 0600U);
-        ::unsetenv("XDG_STATE_HOME");
     }
 
     // Behind the prompt a walk says how far it has come too.
@@ -466,9 +476,7 @@ class ResetFlowTest : public QObject {
     // Undo puts back what the reset changed, with the rights the reset had:
     // the user's own for the user's file, the administrator's for root's.
     void undoTakesTheResetBack() {
-        const std::string state = sandbox_->folder("state", 0700);
-        giveToNobody(state);
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const StateFolder state(sandbox_->folder("state", 0700));
         const std::string own = sandbox_->file("own", "x", 0666);
         QVERIFY(gw::test::setXattr(own, "note", "kept"));
         giveToNobody(own);
@@ -500,16 +508,13 @@ class ResetFlowTest : public QObject {
         QCOMPARE(commands.size(), 2U);
         QCOMPARE(commands.back().size(), 3U);
         QCOMPARE(commands.back()[1], std::string("restore"));
-        ::unsetenv("XDG_STATE_HOME");
         QVERIFY(alerts_.requests().empty());
     }
 
     // Quit and start again: the item's reset is still offered for undo while
     // its snapshot is there, and not once it is gone.
     void undoOutlivesTheWindow() {
-        const std::string state = sandbox_->folder("state after restart", 0700);
-        giveToNobody(state);
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const StateFolder state(sandbox_->folder("state after restart", 0700));
         const std::string own = sandbox_->file("kept over a restart", "x", 0666);
         giveToNobody(own);
         {
@@ -534,21 +539,19 @@ class ResetFlowTest : public QObject {
             first->resetPermissions();
             waitForOutcome(*first);
         }
-        QCOMPARE(
-            gw::test::runProcess({"sh", "-c", "rm -f '" + state + "'/grantwell/undo/*"}).status, 0);
+        QCOMPARE(gw::test::runProcess({"sh", "-c", "rm -f '" + state.path + "'/grantwell/undo/*"})
+                     .status,
+                 0);
         auto later = makeController(helper_);
         later->loadFile(own);
         QVERIFY(!later->undoAvailable());
-        ::unsetenv("XDG_STATE_HOME");
     }
 
     // Two resets of one item in the history: what each was and when, and
     // the older taken back only after the user said yes to going over the
     // newer one.
     void anOlderResetIsTakenBackAfterAsking() {
-        const std::string state = sandbox_->folder("state for history", 0700);
-        giveToNobody(state);
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const StateFolder state(sandbox_->folder("state for history", 0700));
         const std::string own = sandbox_->file("twice reset", "x", 0666);
         giveToNobody(own);
         auto controller = makeController(helper_);
@@ -594,7 +597,6 @@ class ResetFlowTest : public QObject {
         QTRY_COMPARE(alerts_.requests().size(), 1U);
         QCOMPARE(alerts_.requests().front().messageText, u"Only part of it was undone"_s);
         QCOMPARE(gw::test::modeOf(own), 0666U);
-        ::unsetenv("XDG_STATE_HOME");
     }
 
     // A dismissed prompt, or nobody to ask: the panel says which, no copy is
