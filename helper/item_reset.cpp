@@ -11,6 +11,8 @@
 #include "executable_detection.h"
 #include "item_opening.h"
 #include "output_text.h"
+#include "platform/content_types.h"
+#include "platform/path_text.h"
 #include "xattr_clearing.h"
 
 namespace vosker {
@@ -34,10 +36,21 @@ std::string joined(const std::vector<std::string>& parts) {
 // Step 2: the lock always goes; the quarantine record unless attributes are
 // preserved. The lock is cleared first because an immutable file refuses
 // attribute changes.
+// Known to carry no attribute and no ACL: none of the calls that read or
+// remove them is made.
+bool bare(const Item& item) {
+    return item.carriesAttributes() == false;
+}
+
 std::optional<ResetOutcome> removeProtections(const Item& item, const RunSettings& settings,
                                               const HelperServices& services, std::ostream& out) {
-    const auto locks = services.flags.read(item);
-    const auto names = services.xattrs.names(item);
+    // The lock as the item's own look at it saw it, where it did.
+    const auto locks = item.immutable() ? gw::platform::Result<gw::platform::KernelLocks>(
+                                              gw::platform::KernelLocks{*item.immutable(), false})
+                                        : services.flags.read(item);
+    const auto names =
+        bare(item) ? gw::platform::Result<std::vector<std::string>>(std::vector<std::string>{})
+                   : services.xattrs.names(item);
     if (!locks || !names) {
         return std::nullopt;  // unreadable: nothing to decide on, go on silently
     }
@@ -81,7 +94,7 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
                                 : shouldBeExecutable(item, services.contentTypes, out);
     const mode_t plain = executable ? 0755 : 0644;
     // Only group bits can hide an ACL's closed owning group: asked only then.
-    const bool groupBits = item.mode() && (*item.mode() & 0070) != 0;
+    const bool groupBits = item.mode() && (*item.mode() & 0070) != 0 && !bare(item);
     mode = settings.makeReadableByOthers
                ? plain
                : keptPrivate(plain, item.mode(),
@@ -98,8 +111,14 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
         return failure("Permissions Error: There is no user account named \"" +
                        printable(settings.ownerName) + "\"\n");
     }
+    // Already so, and carrying nothing a chown would take away (a capability
+    // goes with any chown): nothing to change.
+    const bool already = bare(item) && item.owner() == owner->uid &&
+                         item.group() == owner->primaryGroup &&
+                         (item.isLink() || item.mode() == mode);
     if (const auto changed =
-            services.files.setOwnerGroupMode(item, owner->uid, owner->primaryGroup, mode);
+            already ? gw::platform::Status{}
+                    : services.files.setOwnerGroupMode(item, owner->uid, owner->primaryGroup, mode);
         changed.failed()) {
         return failure("Permissions Error: " + changed.error().description + "\n");
     }
@@ -127,6 +146,37 @@ mode_t keptPrivate(mode_t plain, std::optional<mode_t> current,
         mode &= ~mode_t{0007};
     }
     return mode;
+}
+
+bool alreadyReset(const Item& item, const RunSettings& settings, uid_t uid, gid_t gid) {
+    if (!bare(item) || item.immutable() != false || !item.mode() || !item.group() ||
+        item.owner() != uid || *item.group() != gid) {
+        return false;
+    }
+    if (item.isLink()) {
+        return true;  // a link has no mode of its own
+    }
+    bool executable = true;
+    if (!gw::platform::isExecutableContentType(
+            gw::platform::classifyContentType(item.path(), item.kind(), *item.mode()))) {
+        // A file without an extension is judged by its first bytes.
+        if (item.kind() == gw::platform::FileKind::Regular &&
+            gw::platform::pathExtension(item.path()).empty()) {
+            return false;
+        }
+        executable = false;
+    }
+    const mode_t plain = executable ? 0755 : 0644;
+    const mode_t mode =
+        settings.makeReadableByOthers ? plain : keptPrivate(plain, item.mode(), std::nullopt);
+    return *item.mode() == mode;
+}
+
+bool enclosedRightsAlreadySet(const Item& item, const RunSettings& settings) {
+    const auto& chosen = item.kind() == gw::platform::FileKind::Directory ? settings.foldersMode
+                         : item.kind() == gw::platform::FileKind::Regular ? settings.filesMode
+                                                                          : std::nullopt;
+    return !chosen || (item.mode() && ((*item.mode() & 07000) | *chosen) == *item.mode());
 }
 
 ModeJudgement topItemJudgement(const HelperServices& services) {
@@ -160,12 +210,20 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
         if (settings.verbose) {
             out << "Attributes were not altered\n";
         }
+    } else if (bare(item)) {
+        if (settings.verbose) {
+            out << "clearXattrs(on:) couldn't find any xattrs, code: 0\n";
+        }
     } else if (auto fatal = clearXattrs(item, services.xattrs, settings.verbose, out)) {
         return failure(*fatal);
     }
     if (settings.preserveACLs) {
         if (settings.verbose) {
             out << "ACLs were not altered\n";
+        }
+    } else if (bare(item)) {
+        if (settings.verbose) {
+            out << "Cleared ACLs code: 0\n";
         }
     } else {
         // Not judged: an ACL that stays does not fail the item. The mode just
@@ -255,16 +313,13 @@ ResetOutcome changeMode(const Item& item, const RunSettings& settings,
 
 ResetOutcome setEnclosedRights(const Item& item, const RunSettings& settings,
                                const HelperServices& services) {
+    if (!item.mode() || enclosedRightsAlreadySet(item, settings)) {
+        return ResetOutcome{0, "S'all good"};
+    }
+    // Only a file or a folder with rights chosen for it is not already set.
     const auto& chosen = item.kind() == gw::platform::FileKind::Directory ? settings.foldersMode
-                         : item.kind() == gw::platform::FileKind::Regular ? settings.filesMode
-                                                                          : std::nullopt;
-    if (!chosen || !item.mode()) {
-        return ResetOutcome{0, "S'all good"};
-    }
+                                                                          : settings.filesMode;
     const mode_t mode = (*item.mode() & 07000) | *chosen;
-    if (mode == *item.mode()) {
-        return ResetOutcome{0, "S'all good"};
-    }
     if (const auto changed = services.files.setMode(item, mode); changed.failed()) {
         return failure("Permissions Error: " + changed.error().description);
     }

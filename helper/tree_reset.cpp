@@ -77,11 +77,12 @@ std::vector<std::string> visitOrder(std::vector<std::string> names) {
 
 // Walks the tree below an opened folder, calling visit for each entry and
 // descending where it answers true; visit may take a file it is given (not
-// a folder it lets the walk enter). Answers false when the walk could not finish (a folder moved,
-// or the caller stopped it).
-template <class Visit, class Fail, class Between>
-bool walkBelow(Item root, const std::string& rootPath, const HelperServices& services, Visit visit,
-               Fail fail, Between between) {
+// a folder it lets the walk enter). Peek comes first: an entry it answers
+// true for is settled and not opened. Answers false when the walk could not
+// finish (a folder moved, or the caller stopped it).
+template <class Peek, class Visit, class Fail, class Between>
+bool walkBelow(Item root, const std::string& rootPath, const HelperServices& services, Peek peek,
+               Visit visit, Fail fail, Between between) {
     auto names = services.files.childNames(root);
     if (!names) {
         fail(rootPath, "Its entries could not be listed: " + names.error().description);
@@ -109,6 +110,8 @@ bool walkBelow(Item root, const std::string& rootPath, const HelperServices& ser
             return false;
         const std::string name = std::move(top.pending.back());
         top.pending.pop_back();
+        if (peek(current, stack, name))
+            continue;
         auto child = services.files.openChild(current, name);
         if (!child) {
             fail(pathOf(stack, name), child.error().description);
@@ -157,7 +160,7 @@ std::string treeSummary(const TreeCounts& counts) {
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const HelperServices& services, std::ostream& out,
                      const BetweenEntries& between, const Recording& recording,
-                     const EntryAction& action) {
+                     const EntryAction& action, const AlreadyDone& alreadyDone) {
     TreeCounts counts;
     // A reset unless told otherwise; the top item's mode is judged by what
     // may be looked at, the rest by descriptor.
@@ -259,7 +262,56 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     const auto othersKeep = [&](const Item& child) {
         return settings.keepOtherOwners && receiver && child.owner() != receiver->uid;
     };
+    // Entries already as the change would leave them are only looked at:
+    // not opened, recorded or changed. Printing every entry needs them all.
+    const AlreadyDone done =
+        settings.verbose ? AlreadyDone()
+        : alreadyDone    ? alreadyDone
+        : action || !receiver
+            ? AlreadyDone()
+            : AlreadyDone([&, uid = receiver->uid, gid = receiver->primaryGroup](const Item& item) {
+                  return alreadyReset(item, settings, uid, gid);
+              });
+    // The refusal an entry gets, as root: the whole path only where it is
+    // judged and where it can change the judgement (making it costs the
+    // depth, and a chain 60,000 deep would cost its square).
+    const auto refusedBecause = [&](const Item& child, const std::vector<Frame>& stack,
+                                    const std::string& name) {
+        auto notOurs = !services.privileged ? refusal(child, services)
+                       : pathDecides ? refusal(child, services, pathOf(stack, name), "resetting")
+                                     : refusal(child, services, anyEntryBelow, "resetting");
+        if (notOurs && services.privileged && !pathDecides)
+            notOurs = refusal(child, services, pathOf(stack, name), "resetting");
+        return notOurs;
+    };
+    // Settled by its look alone: an entry where nothing else would happen
+    // (not another disk, not someone else's kept, not refused). A folder is
+    // still opened, to be walked into.
+    const auto settled = [&](const Item& child, const std::vector<Frame>& stack,
+                             const std::string& name) {
+        return done && !child.isMountRoot() && child.identity().device == device &&
+               !othersKeep(child) && done(child) && !refusedBecause(child, stack, name);
+    };
+    std::optional<Item> glanced;
+    const auto peek = [&](const Item& folder, const std::vector<Frame>& stack,
+                          const std::string& name) {
+        glanced.reset();
+        if (!done)
+            return false;
+        auto seen = services.files.glanceAtChild(folder, name);
+        if (!seen)
+            return false;
+        if (seen->kind() != FileKind::Directory && settled(*seen, stack, name)) {
+            ++counts.reset;
+            return true;
+        }
+        glanced = std::move(seen.value());
+        return false;
+    };
     const auto visit = [&](Item& child, const std::vector<Frame>& stack, const std::string& name) {
+        // What the look saw of its attributes holds for the inode it saw.
+        if (glanced && glanced->identity() == child.identity())
+            child.setCarriesAttributes(glanced->carriesAttributes());
         if (child.isMountRoot() || child.identity().device != device) {
             out << "Left alone: " << printable(pathOf(stack, name))
                 << " (another disk is mounted there)\n";
@@ -273,20 +325,19 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             ++counts.othersKept;
             return true;  // a folder of theirs may hold what is the user's
         }
-        // The whole path only where it is judged (as root) and where it can
-        // change the judgement: making it costs the depth, and a chain
-        // 60,000 deep would cost its square.
-        auto notOurs = !services.privileged ? refusal(child, services)
-                       : pathDecides ? refusal(child, services, pathOf(stack, name), "resetting")
-                                     : refusal(child, services, anyEntryBelow, "resetting");
-        if (notOurs && services.privileged && !pathDecides)
-            notOurs = refusal(child, services, pathOf(stack, name), "resetting");
+        const auto notOurs = refusedBecause(child, stack, name);
         if (notOurs) {
             fail(pathOf(stack, name), *notOurs);
             return false;
         }
         if (settings.verbose)
             out << printable(pathOf(stack, name)) << '\n';
+        // A folder already right is walked into unchanged; recorded, it is
+        // still kept, as the entries inside are recorded under it.
+        if (!recording.before && done && done(child)) {
+            ++counts.reset;
+            return true;
+        }
         if (auto refused = recording.before
                                ? recording.before(child, static_cast<int>(stack.size()), name)
                                : std::nullopt) {
@@ -323,7 +374,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         counts.stopped = true;
         return false;
     };
-    walkBelow(std::move(root), request.path, services, visit, fail, next);
+    walkBelow(std::move(root), request.path, services, peek, visit, fail, next);
     // Stopped or finished, what was recorded is changed: it is already in
     // the record, and the batch is short.
     changeBatch();
@@ -341,6 +392,7 @@ uint64_t countTree(const ItemRequest& request, const HelperServices& services) {
     const auto device = root.identity().device;
     walkBelow(
         std::move(root), request.path, services,
+        [](const Item&, const std::vector<Frame>&, const std::string&) { return false; },
         [&](Item& child, const std::vector<Frame>&, const std::string&) {
             ++count;
             return !child.isMountRoot() && child.identity().device == device;

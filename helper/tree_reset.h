@@ -48,6 +48,10 @@ struct Recording {
     AfterEntry after;
 };
 
+// Whether an entry is already as the action would leave it, judged from
+// its facts alone.
+using AlreadyDone = std::function<bool(const gw::platform::Item& item)>;
+
 // What is done to each entry the walk opens; TOP is the item given.
 using EntryAction = std::function<ResetOutcome(const gw::platform::Item& item, bool top)>;
 
@@ -61,10 +65,12 @@ using EntryAction = std::function<ResetOutcome(const gw::platform::Item& item, b
 // Recorded, the entries are changed in batches: a few recorded, committed,
 // then changed, so that the record of each is kept before it changes
 // without waiting for the disk at every entry.
+// ALREADYDONE says which entries the action would leave as they are (the
+// reset's own judgement when there is no action); those are only looked at.
 TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
                      const gw::platform::HelperServices& services, std::ostream& out,
                      const BetweenEntries& between, const Recording& recording = {},
-                     const EntryAction& action = nullptr);
+                     const EntryAction& action = nullptr, const AlreadyDone& alreadyDone = nullptr);
 
 // How many entries resetTree would meet: for a progress total.
 uint64_t countTree(const ItemRequest& request, const gw::platform::HelperServices& services);

@@ -33,7 +33,8 @@ std::string lowered(std::string text) {
 // "progress DONE TOTAL" lines at most ten times a second; when the reader
 // has gone (the line can't be written) the walk stops between two entries.
 int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& services,
-               std::ostream& out, const Recording& recording, const EntryAction& action = nullptr) {
+               std::ostream& out, const Recording& recording, const EntryAction& action = nullptr,
+               const AlreadyDone& alreadyDone = nullptr) {
     uint64_t total = 0;
     if (settings.progress) {
         for (const auto& request : settings.pathList)
@@ -58,7 +59,7 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
     };
     for (const auto& request : settings.pathList) {
         const TreeCounts counts =
-            resetTree(request, settings, services, out, between, recording, action);
+            resetTree(request, settings, services, out, between, recording, action, alreadyDone);
         all.reset += counts.reset;
         all.failed += counts.failed;
         all.leftAlone += counts.leftAlone;
@@ -292,7 +293,12 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
                                                        : EntryAction();
     const auto body = [&](const Recording& recording) {
         return settings.nestedScan
-                   ? resetTrees(settings, services, out, recording, insideRights)
+                   ? resetTrees(settings, services, out, recording, insideRights,
+                                command == "mode"
+                                    ? AlreadyDone([&](const gw::platform::Item& item) {
+                                          return enclosedRightsAlreadySet(item, settings);
+                                      })
+                                    : AlreadyDone())
                    : applyToItems(settings, services, out, action,
                                   command == "reset" ? "resetting" : "changing", recording);
     };

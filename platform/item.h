@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sys_error.h"
@@ -86,6 +88,23 @@ class Item {
     uid_t owner() const { return owner_; }
     std::optional<gid_t> group() const { return group_; }
     std::optional<mode_t> mode() const { return mode_; }
+    // What the same look at the inode showed besides: whether it is locked
+    // (none where the disk doesn't say) and when it was born (none where
+    // the disk keeps no birth time).
+    void setLockAndBirth(std::optional<bool> immutable,
+                         std::optional<std::pair<int64_t, uint32_t>> born) {
+        immutable_ = immutable;
+        born_ = born;
+        lockAndBirthKnown_ = true;
+    }
+    bool lockAndBirthKnown() const { return lockAndBirthKnown_; }
+    std::optional<bool> immutable() const { return immutable_; }
+    std::optional<std::pair<int64_t, uint32_t>> born() const { return born_; }
+    // Whether the inode carries any extended attribute or ACL, where a look
+    // just before it was opened said so: most entries carry none, and
+    // whoever knows that needn't ask each attribute call. None: not known.
+    void setCarriesAttributes(std::optional<bool> carries) { carriesAttributes_ = carries; }
+    std::optional<bool> carriesAttributes() const { return carriesAttributes_; }
     // Another file system (or a bind mount) is mounted here.
     bool isMountRoot() const { return mountRoot_; }
     bool isRegularOrFolder() const {
@@ -107,6 +126,10 @@ class Item {
     uid_t owner_ = 0;
     std::optional<mode_t> mode_;
     std::optional<gid_t> group_;
+    std::optional<bool> immutable_;
+    std::optional<std::pair<int64_t, uint32_t>> born_;
+    std::optional<bool> carriesAttributes_;
+    bool lockAndBirthKnown_ = false;
 };
 
 // Finding and opening items, and changing their ownership and mode.
@@ -137,6 +160,11 @@ class ItemFiles {
     // The folder above, checked to be the one expected: a tree moved while
     // it is walked is never climbed out of.
     virtual Result<Item> openParent(const Item& folder, const ItemIdentity& expected);
+    // A look at an entry of a folder without opening it: its facts, lock and
+    // whether it carries attributes, on an item with no descriptor. Only to
+    // leave alone an entry already as it should be; anything acted on is
+    // opened and judged again. Scripted services answer ENOTSUP.
+    virtual Result<Item> glanceAtChild(const Item& folder, const std::string& name);
 };
 
 // The same item on descriptors of its own (the same open files): one handle
@@ -165,6 +193,7 @@ class LinuxItemFiles final : public ItemFiles {
     Result<Item> openChild(const Item& folder, const std::string& name) override;
     Result<std::vector<std::string>> childNames(const Item& folder) override;
     Result<Item> openParent(const Item& folder, const ItemIdentity& expected) override;
+    Result<Item> glanceAtChild(const Item& folder, const std::string& name) override;
     Status setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) override;
     Status setOwner(const Item& item, uid_t uid) override;
     Status setGroup(const Item& item, gid_t gid) override;

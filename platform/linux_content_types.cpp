@@ -60,6 +60,9 @@ Result<std::vector<unsigned char>> ContentTypes::firstBytesOf(const Item&, size_
 }
 
 Result<ContentType> LinuxContentTypes::contentTypeOf(const Item& item) {
+    if (item.mode()) {
+        return classifyContentType(item.path(), item.kind(), *item.mode());
+    }
     struct stat st {};
     if (::fstatat(item.fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         return SysError::fromErrno(errno);

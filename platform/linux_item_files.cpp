@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <charconv>
@@ -251,11 +252,28 @@ Result<bool> LinuxItemFiles::isVolumeRoot(const std::string& path) {
 
 namespace {
 
+// What one statx of an inode tells: every fact an Item keeps.
+void setFactsFrom(Item& item, const struct statx& stx) {
+    const bool mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    item.setFacts(ItemIdentity{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino},
+                  stx.stx_nlink, mountRoot, stx.stx_uid, stx.stx_mode & 07777, stx.stx_gid);
+    item.setLockAndBirth((stx.stx_attributes_mask & STATX_ATTR_IMMUTABLE)
+                             ? std::optional<bool>((stx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
+                             : std::nullopt,
+                         (stx.stx_mask & STATX_BTIME)
+                             ? std::optional(std::pair(static_cast<int64_t>(stx.stx_btime.tv_sec),
+                                                       stx.stx_btime.tv_nsec))
+                             : std::nullopt);
+}
+
+constexpr unsigned kItemFacts = STATX_BASIC_STATS | STATX_BTIME;
+
 // The item a fresh O_PATH descriptor holds, with a read descriptor for files
 // and folders (never for devices or FIFOs, which could block).
 Result<Item> itemFrom(std::string path, UniqueFd fd) {
     struct statx stx {};
-    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &stx) != 0) {
+    if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kItemFacts, &stx) != 0) {
         return SysError::fromErrno(errno);
     }
     const FileKind kind = fileKindFromMode(stx.stx_mode);
@@ -264,10 +282,7 @@ Result<Item> itemFrom(std::string path, UniqueFd fd) {
         ioFd = reopenForReading(fd.get());
     }
     Item item(std::move(path), kind, std::move(fd), std::move(ioFd));
-    const bool mountRoot = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                           (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    item.setFacts(ItemIdentity{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino},
-                  stx.stx_nlink, mountRoot, stx.stx_uid, stx.stx_mode & 07777, stx.stx_gid);
+    setFactsFrom(item, stx);
     return item;
 }
 
@@ -312,6 +327,9 @@ Result<Item> duplicateItem(const Item& item) {
     Item copy(item.path(), item.kind(), std::move(fd), std::move(ioFd));
     copy.setFacts(item.identity(), item.linkCount(), item.isMountRoot(), item.owner(), item.mode(),
                   item.group());
+    if (item.lockAndBirthKnown())
+        copy.setLockAndBirth(item.immutable(), item.born());
+    copy.setCarriesAttributes(item.carriesAttributes());
     return copy;
 }
 
@@ -325,6 +343,30 @@ Result<std::vector<std::string>> ItemFiles::childNames(const Item&) {
 
 Result<Item> ItemFiles::openParent(const Item&, const ItemIdentity&) {
     return SysError::fromErrno(ENOTSUP);
+}
+
+Result<Item> ItemFiles::glanceAtChild(const Item&, const std::string&) {
+    return SysError::fromErrno(ENOTSUP);
+}
+
+Result<Item> LinuxItemFiles::glanceAtChild(const Item& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return SysError::fromErrno(EINVAL);
+    }
+    struct statx stx {};
+    if (::statx(folder.fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, kItemFacts, &stx) != 0) {
+        return SysError::fromErrno(errno);
+    }
+    Item item(name, fileKindFromMode(stx.stx_mode));
+    setFactsFrom(item, stx);
+    // By the name inside the folder's own descriptor, never following the
+    // entry if it is a link: the length of the name list is all it takes.
+    const std::string path = descriptorPathOf(folder.fd()) + "/" + name;
+    const ssize_t length = ::llistxattr(path.c_str(), nullptr, 0);
+    if (length >= 0 || errno == ENOTSUP) {
+        item.setCarriesAttributes(length > 0);
+    }
+    return item;
 }
 
 Result<Item> LinuxItemFiles::openChild(const Item& folder, const std::string& name) {

@@ -143,7 +143,7 @@ SpecialRights specialRights(const Item& item) {
     rights.setUserId = (*mode & S_ISUID) != 0;
     rights.setGroupId = (*mode & S_ISGID) != 0;
     // Capabilities work only on programs: a file no one may run needs no look.
-    if (*mode & 0111) {
+    if ((*mode & 0111) && item.carriesAttributes() != false) {
         const Attributes attributes{item};
         rights.capabilities = attributes.get(kCapability, nullptr, 0) > 0;
     }
@@ -218,23 +218,35 @@ std::optional<std::pair<int64_t, uint32_t>> birthTime(const Item& item) {
 }
 
 Result<ItemState> captureState(const Item& item) {
-    struct statx stx {};
-    if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
-                &stx) != 0) {
-        return SysError::fromErrno(errno);
-    }
     ItemState state;
-    state.uid = stx.stx_uid;
-    state.gid = stx.stx_gid;
-    state.mode = stx.stx_mode & 07777u;
-    if (stx.stx_mask & STATX_BTIME) {
-        state.born = std::pair(static_cast<int64_t>(stx.stx_btime.tv_sec), stx.stx_btime.tv_nsec);
+    if (item.lockAndBirthKnown() && item.mode() && item.group()) {
+        // The look that opened it, a moment ago, saw all of this.
+        state.uid = item.owner();
+        state.gid = *item.group();
+        state.mode = *item.mode();
+        state.born = item.born();
+        state.immutable = item.immutable().value_or(false);
+    } else {
+        struct statx stx {};
+        if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
+                    STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+            return SysError::fromErrno(errno);
+        }
+        state.uid = stx.stx_uid;
+        state.gid = stx.stx_gid;
+        state.mode = stx.stx_mode & 07777u;
+        if (stx.stx_mask & STATX_BTIME) {
+            state.born =
+                std::pair(static_cast<int64_t>(stx.stx_btime.tv_sec), stx.stx_btime.tv_nsec);
+        }
+        // The lock is among statx's attributes: no ioctl needed to read it.
+        state.immutable = (stx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) &&
+                          (stx.stx_attributes & STATX_ATTR_IMMUTABLE);
     }
-    // The lock is among statx's attributes: no ioctl needed to read it.
-    state.immutable = (stx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) &&
-                      (stx.stx_attributes & STATX_ATTR_IMMUTABLE);
-    if (!item.isRegularOrFolder()) {
-        return state;  // links and the like carry no ACL, attribute or lock here
+    if (!item.isRegularOrFolder() || item.carriesAttributes() == false) {
+        // Links and the like carry no ACL, attribute or lock here; an entry
+        // just seen to carry none needn't be asked.
+        return state;
     }
     // The ACLs are among the names listed where they are set: one call says
     // what most entries carry, which is nothing.

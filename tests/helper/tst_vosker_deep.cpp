@@ -141,6 +141,25 @@ void VoskerDeepTest::eachEntryGetsWhatAResetAloneGives() {
     QVERIFY(gw::test::userXattrs(plain).empty());
     if (acls)
         QCOMPARE(gw::test::aclText(script), std::string("u::rwx,g::r-x,o::r-x"));
+
+    // Again: every entry inside is already right and is not touched at all
+    // (a chown or chmod, even of nothing, would move its change time).
+    const std::vector<std::string> inside{box.path("tree/closed"), plain, script, data,
+                                          box.path("tree/tool")};
+    const auto changeTimes = [&] {
+        std::vector<std::pair<long, long>> times;
+        for (const auto& path : inside) {
+            struct stat st {};
+            ::lstat(path.c_str(), &st);
+            times.emplace_back(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        }
+        return times;
+    };
+    const auto before = changeTimes();
+    ::usleep(20000);
+    const ProcessResult again = vosker({"reset", "-deep", top});
+    QCOMPARE(lastLine(again.output), std::string("Reset 6 items"));
+    QVERIFY(changeTimes() == before);
 }
 
 void VoskerDeepTest::linksAndOtherMountsAreLeftAlone() {
@@ -372,7 +391,10 @@ void VoskerDeepTest::undoPutsBackExactlyWhatWasThere() {
     QVERIFY(dumpOf(top) != before);
     const ProcessResult restore = withState({"restore", name});
     QVERIFY2(restore.status == 0, restore.output.c_str());
-    QCOMPARE(lastLine(restore.output), std::string("Restored 1,002 items"));
+    // Entries the reset found already right were neither changed nor kept.
+    QVERIFY2(lastLine(restore.output).starts_with("Restored ") &&
+                 lastLine(restore.output) != "Restored 1,002 items",
+             restore.output.c_str());
     QCOMPARE(dumpOf(top), before);
     // As an ordinary user the snapshot is kept in the user's own state folder.
     if (!gw::test::runningAsRoot()) {
