@@ -233,7 +233,10 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
             out << "Cleared ACLs code: " << code << '\n';
         }
     }
-    return ResetOutcome{0, "S'all good", special};
+    // Nothing is changed after the owner and mode where there was nothing
+    // else to remove.
+    return ResetOutcome{0, "S'all good", special,
+                        bare(item) ? item.changeReadBack() : std::nullopt};
 }
 
 }  // namespace vosker

@@ -17,6 +17,9 @@ struct ResetOutcome {
     std::string message;  // "S'all good", or what the driver prints after "error: "
     // What the item carried beyond its nine bits and no longer does.
     gw::platform::SpecialRights lost = {};
+    // When its last change was made, where that change was read back and
+    // nothing came after it: a record of the change needn't ask again.
+    std::optional<std::pair<int64_t, uint32_t>> changedAt = std::nullopt;
 };
 
 // Brings one item back to a plain state: unlocked, no quarantine record,

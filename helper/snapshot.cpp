@@ -404,7 +404,8 @@ bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& i
     return write(line + "\n");
 }
 
-bool SnapshotWriter::stamp(const Item& item) {
+bool SnapshotWriter::stamp(const Item& item,
+                           std::optional<std::pair<int64_t, uint32_t>> changedAt) {
     // Entries changed in the order they were recorded; one that was not
     // changed at all (its batch could not be kept) is passed over.
     while (!unstamped_.empty() && unstamped_.front().first != item.identity())
@@ -413,7 +414,13 @@ bool SnapshotWriter::stamp(const Item& item) {
         return false;
     const std::string number = " " + std::to_string(unstamped_.front().second) + "\n";
     unstamped_.pop_front();
-    const auto stamp = gw::platform::changeStamp(item);
+    // Its birth time, recorded, proves which inode it is; the change time
+    // read back with the change is the one to keep.
+    const bool withGeneration = !(item.lockAndBirthKnown() && item.born().has_value());
+    const auto stamp = changedAt && !withGeneration
+                           ? gw::platform::Result<gw::platform::ChangeStamp>(
+                                 gw::platform::ChangeStamp{changedAt->first, changedAt->second, {}})
+                           : gw::platform::changeStamp(item, withGeneration);
     if (!stamp)
         return write("stamp 0.0 - -" + number);  // nothing will match it: the entry is skipped
     return write("stamp " + std::to_string(stamp->seconds) + "." + std::to_string(stamp->nanos) +
@@ -622,9 +629,11 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         // generation counts. The last entries of an interrupted journal have
         // no stamp (the run was killed before it wrote them): they are
         // judged by their identity alone.
-        const auto stampNow = opened ? gw::platform::changeStamp(*opened)
-                                     : gw::platform::Result<gw::platform::ChangeStamp>(
-                                           gw::platform::SysError::fromErrno(ENOENT));
+        // Compared with the generation only where one was kept.
+        const auto stampNow =
+            opened ? gw::platform::changeStamp(*opened, record->stamp && record->stamp->generation)
+                   : gw::platform::Result<gw::platform::ChangeStamp>(
+                         gw::platform::SysError::fromErrno(ENOENT));
         const bool stampHolds = record->stamp && stampNow.ok() &&
                                 (opened->kind() == gw::platform::FileKind::Directory
                                      ? stampNow->generation == record->stamp->generation

@@ -49,7 +49,8 @@ class SnapshotWriter {
     void changesOn(const gw::platform::Item& item);
     // Right after an entry was changed: what it must still be for a restore
     // to touch it.
-    bool stamp(const gw::platform::Item& item);
+    bool stamp(const gw::platform::Item& item,
+               std::optional<std::pair<int64_t, uint32_t>> changedAt = std::nullopt);
     bool finish();
 
   private:

@@ -177,7 +177,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
     const auto change = [&](const Item& item, bool top, const auto& path) {
         const ResetOutcome outcome = act(item, top);
         if (recording.after)
-            recording.after(item);
+            recording.after(item, outcome.changedAt);
         if (outcome.status != 0) {
             fail(path(), outcome.message);
         } else {

@@ -34,8 +34,10 @@ using BeforeEntry = std::function<std::optional<std::string>(
     const gw::platform::Item& item, int depth, const std::string& pathOrName)>;
 
 // Called with each entry right after it was changed (whatever came of it),
-// when BeforeEntry let it be changed.
-using AfterEntry = std::function<void(const gw::platform::Item& item)>;
+// when BeforeEntry let it be changed; CHANGEDAT is its change time where
+// the change already read it back.
+using AfterEntry = std::function<void(const gw::platform::Item& item,
+                                      std::optional<std::pair<int64_t, uint32_t>> changedAt)>;
 
 // Called before the entries recorded since the last call are changed;
 // false refuses them all (what they were could not be kept).

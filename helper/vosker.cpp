@@ -137,7 +137,7 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
             return exitWithError(out, "The snapshot could not be written");
         const ResetOutcome outcome = action(item);
         if (recording.after)
-            recording.after(item);
+            recording.after(item, outcome.changedAt);
         if (outcome.status != 0)
             return exitWithError(out, outcome.message);
         if (outcome.lost.any())
@@ -192,8 +192,8 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
         return std::nullopt;
     };
     bool stamped = true;  // every entry changed has its stamp written
-    const AfterEntry after = [&](const gw::platform::Item& item) {
-        stamped = writer.stamp(item) && stamped;
+    const AfterEntry after = [&](const gw::platform::Item& item, const auto& changedAt) {
+        stamped = writer.stamp(item, changedAt) && stamped;
     };
     int status = body(Recording{record, [&]() { return writer.commit(); }, after});
     if (!writer.finish() || !stamped)

@@ -66,7 +66,12 @@ class Item {
     int fd() const { return fd_.get(); }
     // The same inode opened for reading, when it is a file or folder the
     // caller may read: the f*() calls on it cost no path walk. -1 otherwise.
-    int ioFd() const { return ioFd_.get(); }
+    // Opened the first time it is asked for where the item was opened to
+    // be read when needed: most entries of a walk never need it.
+    int ioFd() const;
+    // Without opening it: -1 when it is not open (yet).
+    int ioFdIfOpen() const { return ioFd_.get(); }
+    void readWhenAsked() { readWhenAsked_ = true; }
     bool isLink() const { return kind_ == FileKind::SymbolicLink; }
     bool isDevice() const {
         return kind_ == FileKind::CharDevice || kind_ == FileKind::BlockDevice;
@@ -105,6 +110,11 @@ class Item {
     // whoever knows that needn't ask each attribute call. None: not known.
     void setCarriesAttributes(std::optional<bool> carries) { carriesAttributes_ = carries; }
     std::optional<bool> carriesAttributes() const { return carriesAttributes_; }
+    // The change time read back right after the latest change through this
+    // handle was checked to hold (none before any): what the kernel set,
+    // known without asking again.
+    void noteChangeReadBack(std::pair<int64_t, uint32_t> time) const { changeReadBack_ = time; }
+    std::optional<std::pair<int64_t, uint32_t>> changeReadBack() const { return changeReadBack_; }
     // Another file system (or a bind mount) is mounted here.
     bool isMountRoot() const { return mountRoot_; }
     bool isRegularOrFolder() const {
@@ -119,7 +129,8 @@ class Item {
     std::string path_;
     FileKind kind_;
     UniqueFd fd_;
-    UniqueFd ioFd_;
+    mutable UniqueFd ioFd_;
+    mutable bool readWhenAsked_ = false;
     ItemIdentity identity_;
     nlink_t linkCount_ = 1;
     bool mountRoot_ = false;
@@ -130,6 +141,7 @@ class Item {
     std::optional<std::pair<int64_t, uint32_t>> born_;
     std::optional<bool> carriesAttributes_;
     bool lockAndBirthKnown_ = false;
+    mutable std::optional<std::pair<int64_t, uint32_t>> changeReadBack_;
 };
 
 // Finding and opening items, and changing their ownership and mode.

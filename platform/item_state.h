@@ -34,13 +34,16 @@ struct ItemState {
 // What the kernel changes whenever the item changes, content or metadata:
 // its change time, which nobody can set back, and the inode generation
 // where the file system keeps one (a reused inode number gets a new one).
+// The generation only WITHGENERATION: where the birth time is kept, it
+// already tells a reused inode number apart, and reading the generation
+// costs opening the item.
 struct ChangeStamp {
     int64_t seconds = 0;
     uint32_t nanos = 0;
     std::optional<uint32_t> generation;
     bool operator==(const ChangeStamp&) const = default;
 };
-Result<ChangeStamp> changeStamp(const Item& item);
+Result<ChangeStamp> changeStamp(const Item& item, bool withGeneration = true);
 
 // A regular file's content, digested (SHA-256, hex): what proves later that
 // the content is the one recorded.

@@ -215,6 +215,14 @@ UniqueFd reopenForReading(int pathFd) {
         ::open(descriptorPathOf(pathFd).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
+int Item::ioFd() const {
+    if (readWhenAsked_ && !ioFd_.valid() && fd_.valid()) {
+        readWhenAsked_ = false;  // asked once: a refusal stands
+        ioFd_ = reopenForReading(fd_.get());
+    }
+    return ioFd_.get();
+}
+
 std::string Item::descriptorPath() const {
     return descriptorPathOf(fd_.get());
 }
@@ -277,11 +285,10 @@ Result<Item> itemFrom(std::string path, UniqueFd fd) {
         return SysError::fromErrno(errno);
     }
     const FileKind kind = fileKindFromMode(stx.stx_mode);
-    UniqueFd ioFd;
+    Item item(std::move(path), kind, std::move(fd));
     if (kind == FileKind::Regular || kind == FileKind::Directory) {
-        ioFd = reopenForReading(fd.get());
+        item.readWhenAsked();
     }
-    Item item(std::move(path), kind, std::move(fd), std::move(ioFd));
     setFactsFrom(item, stx);
     return item;
 }
@@ -321,10 +328,12 @@ Result<Item> duplicateItem(const Item& item) {
         return fd < 0 ? UniqueFd() : UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     };
     UniqueFd fd = duplicate(item.fd());
-    UniqueFd ioFd = duplicate(item.ioFd());
-    if ((item.fd() >= 0 && !fd.valid()) || (item.ioFd() >= 0 && !ioFd.valid()))
+    UniqueFd ioFd = duplicate(item.ioFdIfOpen());
+    if ((item.fd() >= 0 && !fd.valid()) || (item.ioFdIfOpen() >= 0 && !ioFd.valid()))
         return SysError::fromErrno(errno);
     Item copy(item.path(), item.kind(), std::move(fd), std::move(ioFd));
+    if (copy.ioFdIfOpen() < 0 && copy.fd() >= 0 && copy.isRegularOrFolder())
+        copy.readWhenAsked();
     copy.setFacts(item.identity(), item.linkCount(), item.isMountRoot(), item.owner(), item.mode(),
                   item.group());
     if (item.lockAndBirthKnown())
@@ -455,20 +464,24 @@ Result<Item> LinuxItemFiles::open(const std::string& path) {
 }
 
 Status changeHeld(const Item& item, std::optional<uid_t> uid, std::optional<unsigned> mode) {
-    struct stat st {};
-    if (::fstatat(item.fd(), "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+    struct statx stx {};
+    if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
+                STATX_UID | STATX_MODE | STATX_CTIME, &stx) != 0) {
         return SysError::fromErrno(errno);
     }
+    if (stx.stx_mask & STATX_CTIME)
+        item.noteChangeReadBack(
+            std::pair(static_cast<int64_t>(stx.stx_ctime.tv_sec), stx.stx_ctime.tv_nsec));
     // Some disks (FAT mounted "quiet", for one) answer success and keep
     // what they had.
-    if (uid && st.st_uid != *uid) {
-        return SysError::withText(
-            "The change did not hold: the item still belongs to user " + std::to_string(st.st_uid),
-            0);
+    if (uid && stx.stx_uid != *uid) {
+        return SysError::withText("The change did not hold: the item still belongs to user " +
+                                      std::to_string(stx.stx_uid),
+                                  0);
     }
-    if (mode && (st.st_mode & 0777u) != (*mode & 0777u)) {
+    if (mode && (stx.stx_mode & 0777u) != (*mode & 0777u)) {
         char kept[8];
-        std::snprintf(kept, sizeof kept, "%03o", st.st_mode & 0777u);
+        std::snprintf(kept, sizeof kept, "%03o", stx.stx_mode & 0777u);
         return SysError::withText(
             std::string("The change did not hold: the item kept mode ") + kept, 0);
     }
@@ -505,9 +518,9 @@ Status LinuxItemFiles::setMode(const Item& item, mode_t mode) {
         return SysError::withText("A symbolic link has no permissions of its own", EOPNOTSUPP);
     }
     // fchmod refuses O_PATH descriptors; the descriptor's /proc path reaches
-    // the same inode and nothing else.
-    const int rc = item.ioFd() >= 0 ? ::fchmod(item.ioFd(), mode)
-                                    : ::chmod(item.descriptorPath().c_str(), mode);
+    // the same inode and nothing else, without opening it for reading.
+    const int rc = item.ioFdIfOpen() >= 0 ? ::fchmod(item.ioFdIfOpen(), mode)
+                                          : ::chmod(item.descriptorPath().c_str(), mode);
     if (rc != 0) {
         return SysError::fromErrno(errno);
     }
@@ -522,9 +535,9 @@ Status LinuxItemFiles::setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid,
         return {};
     }
     // fchmod refuses O_PATH descriptors; the descriptor's /proc path reaches
-    // the same inode and nothing else.
-    const int rc = item.ioFd() >= 0 ? ::fchmod(item.ioFd(), mode)
-                                    : ::chmod(item.descriptorPath().c_str(), mode);
+    // the same inode and nothing else, without opening it for reading.
+    const int rc = item.ioFdIfOpen() >= 0 ? ::fchmod(item.ioFdIfOpen(), mode)
+                                          : ::chmod(item.descriptorPath().c_str(), mode);
     if (rc != 0) {
         return SysError::fromErrno(errno);
     }

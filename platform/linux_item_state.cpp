@@ -150,7 +150,7 @@ SpecialRights specialRights(const Item& item) {
     return rights;
 }
 
-Result<ChangeStamp> changeStamp(const Item& item) {
+Result<ChangeStamp> changeStamp(const Item& item, bool withGeneration) {
     struct statx stx {};
     if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_CTIME, &stx) != 0) {
         return SysError::fromErrno(errno);
@@ -163,7 +163,7 @@ Result<ChangeStamp> changeStamp(const Item& item) {
     thread_local std::optional<dev_t> withoutGenerations;
     const dev_t device = item.identity().device;
     int generation = 0;
-    if (item.ioFd() >= 0 && withoutGenerations != device) {
+    if (withGeneration && withoutGenerations != device && item.ioFd() >= 0) {
         if (::ioctl(item.ioFd(), FS_IOC_GETVERSION, &generation) == 0)
             stamp.generation = static_cast<uint32_t>(generation);
         else if (errno == ENOTTY || errno == ENOTSUP || errno == EOPNOTSUPP)
