@@ -78,12 +78,13 @@ std::vector<std::string> visitOrder(std::vector<std::string> names) {
 // Walks the tree below an opened folder, calling visit for each entry and
 // descending where it answers true; visit may take a file it is given (not
 // a folder it lets the walk enter). Peek comes first: an entry it answers
-// true for is settled and not opened. Answers false when the walk could not
-// finish (a folder moved, or the caller stopped it).
-template <class Peek, class Visit, class Fail, class Between>
-bool walkBelow(Item root, const std::string& rootPath, const HelperServices& services, Peek peek,
-               Visit visit, Fail fail, Between between) {
-    auto names = services.files.childNames(root);
+// true for is settled and not opened. List gives the names of a folder's
+// entries to visit. Answers false when the walk could not finish (a folder
+// moved, or the caller stopped it).
+template <class List, class Peek, class Visit, class Fail, class Between>
+bool walkBelow(Item root, const std::string& rootPath, const HelperServices& services, List list,
+               Peek peek, Visit visit, Fail fail, Between between) {
+    auto names = list(root);
     if (!names) {
         fail(rootPath, "Its entries could not be listed: " + names.error().description);
         return true;
@@ -120,7 +121,7 @@ bool walkBelow(Item root, const std::string& rootPath, const HelperServices& ser
         const bool folder = child->kind() == FileKind::Directory;
         if (!visit(child.value(), stack, name) || !folder)
             continue;
-        auto inner = services.files.childNames(*child);
+        auto inner = list(*child);
         if (!inner) {
             fail(pathOf(stack, name),
                  "Its entries could not be listed: " + inner.error().description);
@@ -374,7 +375,10 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         counts.stopped = true;
         return false;
     };
-    walkBelow(std::move(root), request.path, services, peek, visit, fail, next);
+    walkBelow(
+        std::move(root), request.path, services,
+        [&](const Item& folder) { return services.files.childNames(folder); }, peek, visit, fail,
+        next);
     // Stopped or finished, what was recorded is changed: it is already in
     // the record, and the batch is short.
     changeBatch();
@@ -390,8 +394,23 @@ uint64_t countTree(const ItemRequest& request, const HelperServices& services) {
         return 1;
     uint64_t count = 1;
     const auto device = root.identity().device;
+    // Only folders need opening, to be counted inside: the listing says
+    // which entries are, where the disk tells.
+    bool byKind = true;
+    const auto list = [&](const Item& folder) {
+        if (byKind) {
+            uint64_t others = 0;
+            auto folders = services.files.childFolderNames(folder, others);
+            if (folders || folders.error().code != ENOTSUP) {
+                count += others;
+                return folders;
+            }
+            byKind = false;
+        }
+        return services.files.childNames(folder);
+    };
     walkBelow(
-        std::move(root), request.path, services,
+        std::move(root), request.path, services, list,
         [](const Item&, const std::vector<Frame>&, const std::string&) { return false; },
         [&](Item& child, const std::vector<Frame>&, const std::string&) {
             ++count;

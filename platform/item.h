@@ -177,6 +177,10 @@ class ItemFiles {
     // leave alone an entry already as it should be; anything acted on is
     // opened and judged again. Scripted services answer ENOTSUP.
     virtual Result<Item> glanceAtChild(const Item& folder, const std::string& name);
+    // For counting: the names of the entries that are (or may be) folders;
+    // OTHERS grows by the count of the rest, none of them looked at.
+    // Scripted services answer ENOTSUP.
+    virtual Result<std::vector<std::string>> childFolderNames(const Item& folder, uint64_t& others);
 };
 
 // The same item on descriptors of its own (the same open files): one handle
@@ -206,6 +210,8 @@ class LinuxItemFiles final : public ItemFiles {
     Result<std::vector<std::string>> childNames(const Item& folder) override;
     Result<Item> openParent(const Item& folder, const ItemIdentity& expected) override;
     Result<Item> glanceAtChild(const Item& folder, const std::string& name) override;
+    Result<std::vector<std::string>> childFolderNames(const Item& folder,
+                                                      uint64_t& others) override;
     Status setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid, mode_t mode) override;
     Status setOwner(const Item& item, uid_t uid) override;
     Status setGroup(const Item& item, gid_t gid) override;

@@ -358,6 +358,10 @@ Result<Item> ItemFiles::glanceAtChild(const Item&, const std::string&) {
     return SysError::fromErrno(ENOTSUP);
 }
 
+Result<std::vector<std::string>> ItemFiles::childFolderNames(const Item&, uint64_t&) {
+    return SysError::fromErrno(ENOTSUP);
+}
+
 Result<Item> LinuxItemFiles::glanceAtChild(const Item& folder, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return SysError::fromErrno(EINVAL);
@@ -389,7 +393,11 @@ Result<Item> LinuxItemFiles::openChild(const Item& folder, const std::string& na
     return itemFrom(name, std::move(fd));
 }
 
-Result<std::vector<std::string>> LinuxItemFiles::childNames(const Item& folder) {
+namespace {
+
+// The names of a folder's entries that KEEP takes, "." and ".." left out.
+template <class Keep>
+Result<std::vector<std::string>> readNames(const Item& folder, Keep keep) {
     // A descriptor of its own: closedir closes what fdopendir was given.
     const int listing = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) {
@@ -404,9 +412,9 @@ Result<std::vector<std::string>> LinuxItemFiles::childNames(const Item& folder) 
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && keep(*entry))
+            names.emplace_back(name);
         errno = 0;
     }
     const int error = errno;
@@ -415,6 +423,24 @@ Result<std::vector<std::string>> LinuxItemFiles::childNames(const Item& folder) 
         return SysError::fromErrno(error);
     }
     return names;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> LinuxItemFiles::childNames(const Item& folder) {
+    return readNames(folder, [](const dirent&) { return true; });
+}
+
+Result<std::vector<std::string>> LinuxItemFiles::childFolderNames(const Item& folder,
+                                                                  uint64_t& others) {
+    // The listing's own word for what each entry is; a disk that gives none
+    // (DT_UNKNOWN) leaves the entry to be looked at.
+    return readNames(folder, [&](const dirent& entry) {
+        if (entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN)
+            return true;
+        ++others;
+        return false;
+    });
 }
 
 Result<Item> LinuxItemFiles::openParent(const Item& folder, const ItemIdentity& expected) {
