@@ -1,7 +1,8 @@
 // A 20,000-entry tree (folders, files, some with an ACL, an attribute or a
 // quarantine record, some locked) reset with `Vosker reset -deep`, against
-// the chain of tools a skilled user types for the same result, in one run;
-// and the system calls Vosker makes per entry (strace -c).
+// the chain of tools a skilled user types for the same result and against
+// `chmod -R` alone (one of its jobs), in one run; the same tree already
+// right; and the system calls Vosker makes per entry (strace -c).
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/acl.h>
@@ -62,6 +63,23 @@ void makeChain(const std::string& top, int depth) {
     ::close(dir);
 }
 
+// The system calls a command makes in all (strace -c -f).
+long systemCalls(const std::vector<std::string>& command, const std::string& scratch) {
+    std::vector<std::string> traced{"strace", "-c", "-f", "-o", scratch};
+    traced.insert(traced.end(), command.begin(), command.end());
+    bench::runQuietly(traced);
+    long calls = 0;
+    std::ifstream in(scratch);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("total") != std::string::npos) {
+            std::istringstream fields(line);
+            std::string percent, seconds, usecs;
+            fields >> percent >> seconds >> usecs >> calls;
+        }
+    }
+    return calls;
+}
+
 double timed(const std::vector<std::vector<std::string>>& commands) {
     const auto start = bench::Clock::now();
     for (const auto& command : commands)
@@ -100,7 +118,10 @@ int main() {
         {"find", top, "-mindepth", "1", "-xdev", "-type", "f", "-exec", "chmod", "640", "{}", "+"},
         {"find", top, "-mindepth", "1", "-xdev", "-type", "d", "-exec", "chmod", "750", "{}", "+"},
     };
-    std::vector<double> ours, recorded, restored, theirs, inside, insideFinds;
+    // chmod -R alone: the same rights, no owner, lock, ACL or attribute.
+    const std::vector<std::string> chmodAlone{"chmod", "-R", "u+rwX,go+rX,go-w", top};
+    std::vector<double> ours, recorded, restored, theirs, inside, insideFinds, chmodOnly;
+    std::vector<double> rightOurs, rightChmod, rightChain;
     for (int round = 0; round < 9; ++round) {
         dirty(top, false);
         // Opened to others as the chain's 644 and 755 do: the same job.
@@ -120,20 +141,23 @@ int main() {
             timed({{VOSKER_PATH, "mode", "-deep", "-files", "640", "-folders", "750", top}}));
         dirty(top, false);
         insideFinds.push_back(timed(finds));
+        dirty(top, false);
+        chmodOnly.push_back(timed({chmodAlone}));
     }
+    // Already right: what a second reset finds.
+    const std::vector<std::string> ourReset{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
+                                            top};
     dirty(top, false);
-    const std::string counts = holder + "/strace.txt";
-    bench::runQuietly({"strace", "-c", "-f", "-o", counts, VOSKER_PATH, "reset", "-deep",
-                       "-makeReadableByOthers", top});
-    long calls = 0;
-    std::ifstream in(counts);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("total") != std::string::npos) {
-            std::istringstream fields(line);
-            std::string percent, seconds, usecs;
-            fields >> percent >> seconds >> usecs >> calls;
-        }
+    bench::runQuietly(ourReset);
+    for (int round = 0; round < 9; ++round) {
+        rightOurs.push_back(timed({ourReset}));
+        rightChmod.push_back(timed({chmodAlone}));
+        rightChain.push_back(timed(chain));
     }
+    const std::string counts = holder + "/strace.txt";
+    const long rightCalls = systemCalls(ourReset, counts);
+    dirty(top, false);
+    const long calls = systemCalls(ourReset, counts);
     // On a disk that keeps its data (here /var/tmp, where it is not a tmpfs)
     // every commit of the journal waits for the disk.
     std::vector<double> diskPlain, diskRecorded;
@@ -178,8 +202,18 @@ int main() {
     std::printf("Vosker reset -deep: %.0f ms\n", bench::median(ours) * 1e3);
     std::printf("chattr + chown + find/chmod x2 + setfacl + find/setfattr x2: %.0f ms\n",
                 bench::median(theirs) * 1e3);
-    std::printf("ratio: %.1f times faster (target >= 2)\n",
+    std::printf("ratio: %.1f times faster (target >= 4)\n",
                 bench::median(theirs) / bench::median(ours));
+    std::printf("chmod -R alone (rights only): %.0f ms, %.2f times Vosker's time\n",
+                bench::median(chmodOnly) * 1e3, bench::median(chmodOnly) / bench::median(ours));
+    std::printf(
+        "already right: Vosker %.0f ms, chmod -R alone %.0f ms (%.2f times, target <= 1.5), "
+        "the chain %.0f ms\n",
+        bench::median(rightOurs) * 1e3, bench::median(rightChmod) * 1e3,
+        bench::median(rightOurs) / bench::median(rightChmod), bench::median(rightChain) * 1e3);
+    if (rightCalls > 0)
+        std::printf("already right: %.1f system calls per entry (target <= 3)\n",
+                    static_cast<double>(rightCalls) / entries);
     std::printf("with a snapshot for undo: %.0f ms, %.2f times the reset alone (target <= 1.3)\n",
                 bench::median(recorded) * 1e3, bench::median(recorded) / bench::median(ours));
     if (!diskPlain.empty())

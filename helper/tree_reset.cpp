@@ -60,13 +60,26 @@ std::string pathOf(const std::vector<Frame>& stack, const std::string& name) {
 }
 
 // How many recorded entries may wait at once: each holds up to two
-// descriptors, and the walk and the record need a dozen of their own.
+// descriptors, and the walk and the record need a dozen of their own. A
+// commit waits for the disk (a few milliseconds on a real one): a few
+// thousand entries make that a small part of their change, so the soft
+// descriptor limit is raised as far as the hard one lets it for them.
+constexpr size_t kLargestBatch = 4096;
 size_t batchCapacity() {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 512;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kLargestBatch;
+    const rlim_t wanted = 16 + 2 * kLargestBatch;
+    if (limit.rlim_cur < wanted && limit.rlim_max > limit.rlim_cur) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = std::min<rlim_t>(wanted, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
     const auto spare = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / 2 : 1;
-    return std::clamp<size_t>(spare, 1, 512);
+    return std::clamp<size_t>(spare, 1, kLargestBatch);
 }
 
 // The entries in the order they are visited (back first): by name.

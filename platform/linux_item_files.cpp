@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -489,6 +490,30 @@ Result<Item> LinuxItemFiles::open(const std::string& path) {
     return itemFrom(path, std::move(fd));
 }
 
+namespace {
+
+// fchmodat2 (Linux 6.6): a mode set through an O_PATH descriptor itself.
+constexpr long kFchmodat2 = 452;
+
+// fchmod refuses O_PATH descriptors. Without opening the item for reading:
+// through the descriptor where the kernel can, else its /proc path, which
+// reaches the same inode and nothing else (a lookup in /proc per call).
+int changeModeOf(const Item& item, mode_t mode) {
+    if (item.ioFdIfOpen() >= 0)
+        return ::fchmod(item.ioFdIfOpen(), mode);
+    static std::atomic<bool> direct = true;
+    if (direct) {
+        if (::syscall(kFchmodat2, item.fd(), "", mode, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOSYS && errno != EINVAL)
+            return -1;
+        direct = false;
+    }
+    return ::chmod(item.descriptorPath().c_str(), mode);
+}
+
+}  // namespace
+
 Status changeHeld(const Item& item, std::optional<uid_t> uid, std::optional<unsigned> mode) {
     struct statx stx {};
     if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
@@ -543,10 +568,7 @@ Status LinuxItemFiles::setMode(const Item& item, mode_t mode) {
     if (item.isLink()) {
         return SysError::withText("A symbolic link has no permissions of its own", EOPNOTSUPP);
     }
-    // fchmod refuses O_PATH descriptors; the descriptor's /proc path reaches
-    // the same inode and nothing else, without opening it for reading.
-    const int rc = item.ioFdIfOpen() >= 0 ? ::fchmod(item.ioFdIfOpen(), mode)
-                                          : ::chmod(item.descriptorPath().c_str(), mode);
+    const int rc = changeModeOf(item, mode);
     if (rc != 0) {
         return SysError::fromErrno(errno);
     }
@@ -560,10 +582,7 @@ Status LinuxItemFiles::setOwnerGroupMode(const Item& item, uid_t uid, gid_t gid,
     if (item.isLink()) {
         return {};
     }
-    // fchmod refuses O_PATH descriptors; the descriptor's /proc path reaches
-    // the same inode and nothing else, without opening it for reading.
-    const int rc = item.ioFdIfOpen() >= 0 ? ::fchmod(item.ioFdIfOpen(), mode)
-                                          : ::chmod(item.descriptorPath().c_str(), mode);
+    const int rc = changeModeOf(item, mode);
     if (rc != 0) {
         return SysError::fromErrno(errno);
     }
