@@ -119,8 +119,8 @@ int main() {
     const Observed right = observed(reset);
     dirty(top, false);
     const std::string name = "bench-million-" + std::to_string(::getpid());
-    const Observed recorded = observed(
-        {VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", "-snapshot", name, top});
+    const Observed recorded =
+        observed({VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", "-snapshot", name, top});
     const std::string snapshot =
         (::geteuid() == 0 ? std::string("/var/lib/grantwell/undo") : state + "/grantwell/undo") +
         "/" + name;
@@ -128,8 +128,8 @@ int main() {
     ::stat(snapshot.c_str(), &snapshotStat);
     const Observed restored = observed({VOSKER_PATH, "restore", name});
     ::unlink(snapshot.c_str());
-    const Observed counted = observed({VOSKER_PATH, "reset", "-deep", "-progress",
-                                       "-makeReadableByOthers", top});
+    const Observed counted =
+        observed({VOSKER_PATH, "reset", "-deep", "-progress", "-makeReadableByOthers", top});
 
     const std::string me = std::to_string(::geteuid()) + ":" + std::to_string(::getegid());
     dirty(top, false);
@@ -153,12 +153,14 @@ int main() {
     report("reset -deep -progress (counted)", counted);
     std::printf("the chain of tools: %.2f s (Vosker %.1f times faster, target >= 4)\n", chain,
                 chain / messy.seconds);
-    std::printf("chmod -R alone: %.2f s messy, %.2f s already right "
-                "(Vosker already right: %.2f times it, target <= 1.5)\n",
-                chmodAlone, chmodRight, right.seconds / chmodRight);
-    std::printf("with the snapshot: %.2f times the reset alone (target <= 1.3); restore %.2f "
-                "times the reset with it (target <= 2)\n",
-                recorded.seconds / messy.seconds, restored.seconds / recorded.seconds);
+    std::printf(
+        "chmod -R alone: %.2f s messy, %.2f s already right "
+        "(Vosker already right: %.2f times it, target <= 1.5)\n",
+        chmodAlone, chmodRight, right.seconds / chmodRight);
+    std::printf(
+        "with the snapshot: %.2f times the reset alone (target <= 1.3); restore %.2f "
+        "times the reset with it (target <= 2)\n",
+        recorded.seconds / messy.seconds, restored.seconds / recorded.seconds);
     std::printf("snapshot: %.1f MB, %.0f bytes per entry (target < 100)\n",
                 static_cast<double>(snapshotStat.st_size) / 1e6,
                 static_cast<double>(snapshotStat.st_size) / entries);

@@ -363,6 +363,27 @@ Result<std::vector<std::string>> ItemFiles::childFolderNames(const Item&, uint64
     return SysError::fromErrno(ENOTSUP);
 }
 
+namespace {
+
+// listxattrat (Linux 6.13): an entry's attribute list by its folder's
+// descriptor and its name, without a lookup through /proc.
+constexpr long kListxattrat = 465;
+
+ssize_t attributeListLength(const Item& folder, const std::string& name) {
+    static std::atomic<bool> direct = true;
+    if (direct) {
+        const ssize_t length =
+            ::syscall(kListxattrat, folder.fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, nullptr, 0);
+        if (length >= 0 || (errno != ENOSYS && errno != EINVAL))
+            return length;
+        direct = false;
+    }
+    const std::string path = descriptorPathOf(folder.fd()) + "/" + name;
+    return ::llistxattr(path.c_str(), nullptr, 0);
+}
+
+}  // namespace
+
 Result<Item> LinuxItemFiles::glanceAtChild(const Item& folder, const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
         return SysError::fromErrno(EINVAL);
@@ -375,8 +396,7 @@ Result<Item> LinuxItemFiles::glanceAtChild(const Item& folder, const std::string
     setFactsFrom(item, stx);
     // By the name inside the folder's own descriptor, never following the
     // entry if it is a link: the length of the name list is all it takes.
-    const std::string path = descriptorPathOf(folder.fd()) + "/" + name;
-    const ssize_t length = ::llistxattr(path.c_str(), nullptr, 0);
+    const ssize_t length = attributeListLength(folder, name);
     if (length >= 0 || errno == ENOTSUP) {
         item.setCarriesAttributes(length > 0);
     }
