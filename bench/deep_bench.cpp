@@ -2,7 +2,7 @@
 // quarantine record, some locked) reset with `Vosker reset -deep`, against
 // the chain of tools a skilled user types for the same result and against
 // `chmod -R` alone (one of its jobs), in one run; the same tree already
-// right; and the system calls Vosker makes per entry (strace -c).
+// right; and the system calls Vosker makes per entry (strace).
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/acl.h>
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,19 +62,19 @@ void makeChain(const std::string& top, int depth) {
     ::close(dir);
 }
 
-// The system calls a command makes in all (strace -c -f).
+// The system calls a command makes in all: one line each in strace's
+// trace (its -c summary leaves out calls newer than strace knows, such as
+// listxattrat), signals and the exit aside.
 long systemCalls(const std::vector<std::string>& command, const std::string& scratch) {
-    std::vector<std::string> traced{"strace", "-c", "-f", "-o", scratch};
+    std::vector<std::string> traced{"strace", "-f", "-o", scratch};
     traced.insert(traced.end(), command.begin(), command.end());
     bench::runQuietly(traced);
     long calls = 0;
     std::ifstream in(scratch);
     for (std::string line; std::getline(in, line);) {
-        if (line.find("total") != std::string::npos) {
-            std::istringstream fields(line);
-            std::string percent, seconds, usecs;
-            fields >> percent >> seconds >> usecs >> calls;
-        }
+        if (line.find("+++") == std::string::npos && line.find("---") == std::string::npos &&
+            line.find("resumed>") == std::string::npos)
+            ++calls;
     }
     return calls;
 }
