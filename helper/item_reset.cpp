@@ -33,24 +33,24 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
-// Step 2: the lock always goes; the quarantine record unless attributes are
-// preserved. The lock is cleared first because an immutable file refuses
-// attribute changes.
 // Known to carry no attribute and no ACL: none of the calls that read or
 // remove them is made.
 bool bare(const Item& item) {
     return item.carriesAttributes() == false;
 }
 
-std::optional<ResetOutcome> removeProtections(const Item& item, const RunSettings& settings,
+using Names = gw::platform::Result<std::vector<std::string>>;
+
+// Step 2: the lock always goes; the quarantine record unless attributes are
+// preserved. The lock is cleared first because an immutable file refuses
+// attribute changes. The quarantine record, once removed, leaves NAMES.
+std::optional<ResetOutcome> removeProtections(const Item& item, Names& names,
+                                              const RunSettings& settings,
                                               const HelperServices& services, std::ostream& out) {
     // The lock as the item's own look at it saw it, where it did.
     const auto locks = item.immutable() ? gw::platform::Result<gw::platform::KernelLocks>(
                                               gw::platform::KernelLocks{*item.immutable(), false})
                                         : services.flags.read(item);
-    const auto names =
-        bare(item) ? gw::platform::Result<std::vector<std::string>>(std::vector<std::string>{})
-                   : services.xattrs.names(item);
     if (!locks || !names) {
         return std::nullopt;  // unreadable: nothing to decide on, go on silently
     }
@@ -75,6 +75,9 @@ std::optional<ResetOutcome> removeProtections(const Item& item, const RunSetting
     }
     if (status.ok() && quarantined && !settings.preserveAttributes) {
         status = services.xattrs.remove(item, gw::platform::kQuarantineAttribute);
+        if (status.ok()) {
+            std::erase(names.value(), std::string(gw::platform::kQuarantineAttribute));
+        }
     }
     if (status.failed()) {
         return failure("Unable to remove " + joined(removing) +
@@ -199,7 +202,9 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
     // A program's special rights don't survive the new owner and mode: the
     // outcome says which went.
     const auto special = gw::platform::specialRights(item);
-    if (auto failed = removeProtections(item, settings, services, out)) {
+    // The attribute names, read once for every step that needs them.
+    Names names = bare(item) ? Names(std::vector<std::string>{}) : services.xattrs.names(item);
+    if (auto failed = removeProtections(item, names, settings, services, out)) {
         return *failed;
     }
     mode_t mode = 0;
@@ -214,7 +219,7 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
         if (settings.verbose) {
             out << "clearXattrs(on:) couldn't find any xattrs, code: 0\n";
         }
-    } else if (auto fatal = clearXattrs(item, services.xattrs, settings.verbose, out)) {
+    } else if (auto fatal = clearXattrs(item, names, services.xattrs, settings.verbose, out)) {
         return failure(*fatal);
     }
     if (settings.preserveACLs) {

@@ -7,7 +7,16 @@ namespace vosker {
 std::optional<std::string> clearXattrs(const gw::platform::Item& item,
                                        gw::platform::XattrView& xattrs, bool verbose,
                                        std::ostream& out) {
-    const int64_t length = xattrs.nameListLength(item);
+    return clearXattrs(item, xattrs.names(item), xattrs, verbose, out);
+}
+
+std::optional<std::string> clearXattrs(const gw::platform::Item& item,
+                                       const gw::platform::Result<std::vector<std::string>>& names,
+                                       gw::platform::XattrView& xattrs, bool verbose,
+                                       std::ostream& out) {
+    // One listing serves: a second one to compare it with was only another
+    // moment for the list to change.
+    const int64_t length = names ? gw::platform::XattrView::nameListLength(*names) : -1;
     if (length <= 0) {
         if (verbose) {
             out << "clearXattrs(on:) couldn't find any xattrs, code: " << length << '\n';
@@ -16,20 +25,6 @@ std::optional<std::string> clearXattrs(const gw::platform::Item& item,
     }
     // Names are bytes on Linux and are removed as such; a name that is not
     // UTF-8 is still an attribute the reset promised to remove.
-    const auto names = xattrs.names(item);
-    const int64_t secondLength = names ? gw::platform::XattrView::nameListLength(*names) : -1;
-    if (!names || secondLength != length) {
-        if (verbose) {
-            out << "Failed to get Xattr list, code:" << secondLength << '\n';
-        }
-        return std::nullopt;
-    }
-    if (names->empty()) {
-        if (verbose) {
-            out << "No xattrs to remove\n";
-        }
-        return std::nullopt;
-    }
     size_t removed = 0;
     for (const auto& name : *names) {
         if (xattrs.remove(item, name).ok()) {

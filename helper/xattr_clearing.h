@@ -15,5 +15,10 @@ namespace vosker {
 std::optional<std::string> clearXattrs(const gw::platform::Item& item,
                                        gw::platform::XattrView& xattrs, bool verbose,
                                        std::ostream& out);
+// The same with the names already read (or what stopped the listing).
+std::optional<std::string> clearXattrs(const gw::platform::Item& item,
+                                       const gw::platform::Result<std::vector<std::string>>& names,
+                                       gw::platform::XattrView& xattrs, bool verbose,
+                                       std::ostream& out);
 
 }  // namespace vosker
