@@ -41,6 +41,35 @@ bool bare(const Item& item) {
 
 using Names = gw::platform::Result<std::vector<std::string>>;
 
+// What an item carries, from one listing of its attribute names: the
+// user's attributes (named without "user."), and whether an ACL may be set,
+// so that none is asked for where the listing showed none.
+struct Carried {
+    Names userNames;
+    bool mayHaveAcl = true;
+};
+
+Carried carriedBy(const Item& item, const HelperServices& services) {
+    if (bare(item)) {
+        return Carried{std::vector<std::string>{}, false};
+    }
+    const auto every = services.xattrs.everyName(item);
+    if (!every) {
+        return Carried{services.xattrs.names(item), true};
+    }
+    item.noteAttributeNames(*every);  // what the item carries, for the steps that ask
+    constexpr std::string_view kUser = "user.";
+    Carried carried{std::vector<std::string>{}, false};
+    for (const auto& name : *every) {
+        if (name.size() > kUser.size() && name.starts_with(kUser)) {
+            carried.userNames.value().push_back(name.substr(kUser.size()));
+        } else if (name == "system.posix_acl_access" || name == "system.posix_acl_default") {
+            carried.mayHaveAcl = true;
+        }
+    }
+    return carried;
+}
+
 // Step 2: the lock always goes; the quarantine record unless attributes are
 // preserved. The lock is cleared first because an immutable file refuses
 // attribute changes. The quarantine record, once removed, leaves NAMES.
@@ -89,7 +118,8 @@ std::optional<ResetOutcome> removeProtections(const Item& item, Names& names,
     return std::nullopt;
 }
 
-std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& settings,
+std::optional<ResetOutcome> resetOwnership(const Item& item, bool mayHaveAcl,
+                                           const RunSettings& settings,
                                            const HelperServices& services, std::ostream& out,
                                            ModeJudgement judgement, mode_t& mode) {
     const bool executable = judgement == ModeJudgement::byPath
@@ -97,7 +127,7 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, const RunSettings& 
                                 : shouldBeExecutable(item, services.contentTypes, out);
     const mode_t plain = executable ? 0755 : 0644;
     // Only group bits can hide an ACL's closed owning group: asked only then.
-    const bool groupBits = item.mode() && (*item.mode() & 0070) != 0 && !bare(item);
+    const bool groupBits = item.mode() && (*item.mode() & 0070) != 0 && mayHaveAcl;
     mode = settings.makeReadableByOthers
                ? plain
                : keptPrivate(plain, item.mode(),
@@ -201,23 +231,22 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
                              ModeJudgement judgement) {
     // A program's special rights don't survive the new owner and mode: the
     // outcome says which went.
-    const auto special = gw::platform::specialRights(item);
     // The attribute names, read once for every step that needs them.
-    Names names = bare(item) ? Names(std::vector<std::string>{}) : services.xattrs.names(item);
+    Carried carried = carriedBy(item, services);
+    const auto special = gw::platform::specialRights(item);
+    Names& names = carried.userNames;
     if (auto failed = removeProtections(item, names, settings, services, out)) {
         return *failed;
     }
     mode_t mode = 0;
-    if (auto failed = resetOwnership(item, settings, services, out, judgement, mode)) {
+    if (auto failed =
+            resetOwnership(item, carried.mayHaveAcl, settings, services, out, judgement, mode)) {
         return *failed;
     }
+    const bool clearing = !settings.preserveAttributes && names && !names->empty();
     if (settings.preserveAttributes) {
         if (settings.verbose) {
             out << "Attributes were not altered\n";
-        }
-    } else if (bare(item)) {
-        if (settings.verbose) {
-            out << "clearXattrs(on:) couldn't find any xattrs, code: 0\n";
         }
     } else if (auto fatal = clearXattrs(item, names, services.xattrs, settings.verbose, out)) {
         return failure(*fatal);
@@ -226,7 +255,7 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
         if (settings.verbose) {
             out << "ACLs were not altered\n";
         }
-    } else if (bare(item)) {
+    } else if (!carried.mayHaveAcl) {
         if (settings.verbose) {
             out << "Cleared ACLs code: 0\n";
         }
@@ -240,8 +269,9 @@ ResetOutcome resetOpenedItem(const Item& item, const RunSettings& settings,
     }
     // Nothing is changed after the owner and mode where there was nothing
     // else to remove.
+    const bool changedAfter = clearing || (!settings.preserveACLs && carried.mayHaveAcl);
     return ResetOutcome{0, "S'all good", special,
-                        bare(item) ? item.changeReadBack() : std::nullopt};
+                        changedAfter ? std::nullopt : item.changeReadBack()};
 }
 
 }  // namespace vosker

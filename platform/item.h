@@ -114,6 +114,15 @@ class Item {
     // handle was checked to hold (none before any): what the kernel set,
     // known without asking again.
     void noteChangeReadBack(std::pair<int64_t, uint32_t> time) const { changeReadBack_ = time; }
+    // Every attribute name (in full) as a listing through this handle found
+    // them when its state was recorded: the change that follows needn't list
+    // them again.
+    void noteAttributeNames(std::vector<std::string> names) const {
+        attributeNamesSeen_ = std::move(names);
+    }
+    const std::optional<std::vector<std::string>>& attributeNamesSeen() const {
+        return attributeNamesSeen_;
+    }
     std::optional<std::pair<int64_t, uint32_t>> changeReadBack() const { return changeReadBack_; }
     // Another file system (or a bind mount) is mounted here.
     bool isMountRoot() const { return mountRoot_; }
@@ -142,6 +151,7 @@ class Item {
     std::optional<bool> carriesAttributes_;
     bool lockAndBirthKnown_ = false;
     mutable std::optional<std::pair<int64_t, uint32_t>> changeReadBack_;
+    mutable std::optional<std::vector<std::string>> attributeNamesSeen_;
 };
 
 // Finding and opening items, and changing their ownership and mode.

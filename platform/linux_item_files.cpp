@@ -340,6 +340,8 @@ Result<Item> duplicateItem(const Item& item) {
     if (item.lockAndBirthKnown())
         copy.setLockAndBirth(item.immutable(), item.born());
     copy.setCarriesAttributes(item.carriesAttributes());
+    if (item.attributeNamesSeen())
+        copy.noteAttributeNames(*item.attributeNamesSeen());
     return copy;
 }
 

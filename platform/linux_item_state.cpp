@@ -44,9 +44,20 @@ struct Attributes {
     }
 };
 
+// Most values and name lists are short: one call into a buffer this size
+// reads them, where asking the size first would take two.
+constexpr size_t kFirstTry = 1024;
+
 // A value read whole, however it grows meanwhile; none when it isn't there.
 Result<std::optional<std::string>> readValue(const Attributes& attributes,
                                              const std::string& name) {
+    char first[kFirstTry];
+    if (const ssize_t got = attributes.get(name, first, sizeof first); got >= 0)
+        return std::optional<std::string>(std::string(first, static_cast<size_t>(got)));
+    if (errno == ENODATA || errno == ENOTSUP)
+        return std::optional<std::string>();
+    if (errno != ERANGE)
+        return SysError::fromErrno(errno);
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = attributes.get(name, nullptr, 0);
         if (size < 0) {
@@ -75,8 +86,27 @@ bool ownedOnRestore(const std::string& name) {
     return name.starts_with("user.") || name.starts_with("trusted.") || name == kCapability;
 }
 
+// The NUL-separated names of a list of GOT bytes.
+std::vector<std::string> splitNames(const char* list, size_t got) {
+    std::vector<std::string> names;
+    for (size_t at = 0; at < got;) {
+        const std::string name(list + at, strnlen(list + at, got - at));
+        if (!name.empty())
+            names.push_back(name);
+        at += name.size() + 1;
+    }
+    return names;
+}
+
 // Every attribute name, the ACLs' among them where they are set.
 Result<std::vector<std::string>> allNames(const Attributes& attributes) {
+    char first[kFirstTry];
+    if (const ssize_t got = attributes.list(first, sizeof first); got >= 0)
+        return splitNames(first, static_cast<size_t>(got));
+    if (errno == ENOTSUP)
+        return std::vector<std::string>{};
+    if (errno != ERANGE)
+        return SysError::fromErrno(errno);
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = attributes.list(nullptr, 0);
         if (size < 0) {
@@ -92,14 +122,7 @@ Result<std::vector<std::string>> allNames(const Attributes& attributes) {
             continue;
         if (got < 0)
             return SysError::fromErrno(errno);
-        std::vector<std::string> names;
-        for (size_t at = 0; at < static_cast<size_t>(got);) {
-            const std::string name = buffer.c_str() + at;
-            if (!name.empty())
-                names.push_back(name);
-            at += name.size() + 1;
-        }
-        return names;
+        return splitNames(buffer.data(), static_cast<size_t>(got));
     }
     return SysError::fromErrno(ERANGE);
 }
@@ -144,8 +167,12 @@ SpecialRights specialRights(const Item& item) {
     rights.setGroupId = (*mode & S_ISGID) != 0;
     // Capabilities work only on programs: a file no one may run needs no look.
     if ((*mode & 0111) && item.carriesAttributes() != false) {
-        const Attributes attributes{item};
-        rights.capabilities = attributes.get(kCapability, nullptr, 0) > 0;
+        if (const auto& seen = item.attributeNamesSeen()) {
+            rights.capabilities = std::find(seen->begin(), seen->end(), kCapability) != seen->end();
+        } else {
+            const Attributes attributes{item};
+            rights.capabilities = attributes.get(kCapability, nullptr, 0) > 0;
+        }
     }
     return rights;
 }
@@ -254,6 +281,7 @@ Result<ItemState> captureState(const Item& item) {
     auto names = allNames(attributes);
     if (!names)
         return names.error();
+    item.noteAttributeNames(*names);
     for (const auto& name : *names) {
         auto value = readValue(attributes, name);
         if (!value)

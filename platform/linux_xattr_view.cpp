@@ -16,9 +16,17 @@ namespace {
 constexpr std::string_view kUserPrefix = "user.";
 
 // The list and value calls race with other writers: size, then fetch, and
-// start again when the value grew in between.
+// start again when the value grew in between. Most are short: a first call
+// into a buffer of this size reads them in one.
 template <class Call>
 Result<std::vector<char>> readSized(Call call) {
+    char first[1024];
+    if (const ssize_t got = call(first, sizeof first); got >= 0) {
+        return std::vector<char>(first, first + got);
+    }
+    if (errno != ERANGE) {
+        return SysError::fromErrno(errno);
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const ssize_t size = call(nullptr, 0);
         if (size < 0) {
@@ -79,6 +87,38 @@ Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
         const std::string_view name(cursor, strnlen(cursor, static_cast<size_t>(end - cursor)));
         if (name.size() > kUserPrefix.size() && name.substr(0, kUserPrefix.size()) == kUserPrefix) {
             result.emplace_back(name.substr(kUserPrefix.size()));
+        }
+        cursor += name.size() + 1;
+    }
+    return result;
+}
+
+Result<std::vector<std::string>> XattrView::everyName(const Item&) {
+    return SysError::fromErrno(ENOTSUP);
+}
+
+Result<std::vector<std::string>> LinuxXattrView::everyName(const Item& item) {
+    // Names an earlier look at this very handle listed, a moment ago.
+    if (const auto& seen = item.attributeNamesSeen()) {
+        return *seen;
+    }
+    const std::string path = item.descriptorPath();
+    const auto raw = readSized([&](char* buf, size_t size) {
+        return item.ioFd() >= 0 ? ::flistxattr(item.ioFd(), buf, size)
+                                : ::listxattr(path.c_str(), buf, size);
+    });
+    if (!raw) {
+        if (raw.error().code == ENOTSUP) {
+            return std::vector<std::string>{};
+        }
+        return raw.error();
+    }
+    std::vector<std::string> result;
+    for (const char* cursor = raw->data(); cursor < raw->data() + raw->size();) {
+        const std::string_view name(
+            cursor, strnlen(cursor, static_cast<size_t>(raw->data() + raw->size() - cursor)));
+        if (!name.empty()) {
+            result.emplace_back(name);
         }
         cursor += name.size() + 1;
     }

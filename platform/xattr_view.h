@@ -18,6 +18,9 @@ class XattrView {
     virtual Result<std::vector<std::string>> names(const Item& item) = 0;
     virtual Result<std::vector<char>> value(const Item& item, const std::string& name) = 0;
     virtual Status remove(const Item& item, const std::string& name) = 0;
+    // Every attribute name in full, of every namespace the caller may see
+    // ("user.tag", "system.posix_acl_access"). Scripted views answer ENOTSUP.
+    virtual Result<std::vector<std::string>> everyName(const Item& item);
 
     // Byte length of the view's NUL-terminated name list; -1 when it can't
     // be listed.
@@ -31,6 +34,7 @@ class LinuxXattrView final : public XattrView {
     Result<std::vector<std::string>> names(const Item& item) override;
     Result<std::vector<char>> value(const Item& item, const std::string& name) override;
     Status remove(const Item& item, const std::string& name) override;
+    Result<std::vector<std::string>> everyName(const Item& item) override;
 };
 
 // One attribute of any namespace, named in full ("security.capability",
