@@ -83,12 +83,19 @@ std::optional<Header> parseHeader(const std::string& line) {
 
 // Bytes outside a small safe set become %XX: names may hold spaces,
 // newlines or anything but "/" and NUL.
-std::string escaped(const std::string& bytes) {
+// Appends BYTES to TEXT as a record's field: letters, digits and ".", "_",
+// "-", "/" as they are, every other byte as %XX; "%" alone for nothing.
+void appendEscaped(std::string& text, std::string_view bytes) {
     static const char* const kHex = "0123456789ABCDEF";
-    std::string text;
+    if (bytes.empty()) {
+        text += '%';
+        return;
+    }
     for (const char raw : bytes) {
         const auto c = static_cast<unsigned char>(raw);
-        if (std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '/') {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '/';
+        if (plain) {
             text += static_cast<char>(c);
         } else {
             text += '%';
@@ -96,7 +103,15 @@ std::string escaped(const std::string& bytes) {
             text += kHex[c & 15];
         }
     }
-    return text.empty() ? std::string("%") : text;  // "%" alone: empty
+}
+
+// Appends " " and NUMBER to TEXT.
+template <class Number>
+void appendNumber(std::string& text, Number number) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+    text += ' ';
+    text.append(digits, ec == std::errc() ? end : digits);
 }
 
 std::optional<std::string> unescaped(const std::string& text) {
@@ -120,10 +135,6 @@ std::optional<std::string> unescaped(const std::string& text) {
         i += 2;
     }
     return bytes;
-}
-
-std::string optionalField(const std::optional<std::string>& value) {
-    return value ? escaped(*value) : std::string("-");
 }
 
 // A folder of the owner's only: made with 0700, never a link, never
@@ -388,20 +399,48 @@ void SnapshotWriter::changesOn(const Item& item) {
 
 bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& item,
                          const ItemState& state, const std::optional<std::string>& digest) {
+    // Appended field by field: a long tree writes one of these per entry.
+    std::string& line = pending_;
+    line += "entry";
+    appendNumber(line, depth);
+    line += ' ';
+    appendEscaped(line, pathOrName);
+    line += ' ';
+    line += gw::platform::identityText(item.identity());
+    appendNumber(line, state.uid);
+    appendNumber(line, state.gid);
     char mode[8];
-    std::snprintf(mode, sizeof mode, "%o", state.mode);
-    std::string line =
-        "entry " + std::to_string(depth) + " " + escaped(pathOrName) + " " +
-        gw::platform::identityText(item.identity()) + " " + std::to_string(state.uid) + " " +
-        std::to_string(state.gid) + " " + mode + " " + (state.immutable ? "1" : "0") + " " +
-        optionalField(state.accessAcl) + " " + optionalField(state.defaultAcl) + " " +
-        (state.born ? std::to_string(state.born->first) + "." + std::to_string(state.born->second)
-                    : std::string("-")) +
-        " " + digest.value_or("-") + " " + std::to_string(state.attributes.size());
+    std::snprintf(mode, sizeof mode, " %o", state.mode);
+    line += mode;
+    line += state.immutable ? " 1 " : " 0 ";
+    const auto optional = [&](const std::optional<std::string>& value) {
+        if (value)
+            appendEscaped(line, *value);
+        else
+            line += '-';
+    };
+    optional(state.accessAcl);
+    line += ' ';
+    optional(state.defaultAcl);
+    if (state.born) {
+        appendNumber(line, state.born->first);
+        line += '.';
+        line += std::to_string(state.born->second);
+    } else {
+        line += " -";
+    }
+    line += ' ';
+    line += digest.value_or("-");
+    appendNumber(line, state.attributes.size());
     unstamped_.emplace_back(item.identity(), entries_++);
-    for (const auto& [key, value] : state.attributes)
-        line += " " + escaped(key) + " " + escaped(value);
-    return write(line + "\n");
+    for (const auto& [key, value] : state.attributes) {
+        line += ' ';
+        appendEscaped(line, key);
+        line += ' ';
+        appendEscaped(line, value);
+    }
+    line += '\n';
+    return pending_.size() < (1u << 16) || flush();
 }
 
 bool SnapshotWriter::stamp(const Item& item,
@@ -412,7 +451,7 @@ bool SnapshotWriter::stamp(const Item& item,
         unstamped_.pop_front();
     if (unstamped_.empty())
         return false;
-    const std::string number = " " + std::to_string(unstamped_.front().second) + "\n";
+    const auto number = unstamped_.front().second;
     unstamped_.pop_front();
     // Its birth time, recorded, proves which inode it is; the change time
     // read back with the change is the one to keep.
@@ -421,11 +460,23 @@ bool SnapshotWriter::stamp(const Item& item,
                            ? gw::platform::Result<gw::platform::ChangeStamp>(
                                  gw::platform::ChangeStamp{changedAt->first, changedAt->second, {}})
                            : gw::platform::changeStamp(item, withGeneration);
-    if (!stamp)
-        return write("stamp 0.0 - -" + number);  // nothing will match it: the entry is skipped
-    return write("stamp " + std::to_string(stamp->seconds) + "." + std::to_string(stamp->nanos) +
-                 " " + (stamp->generation ? std::to_string(*stamp->generation) : "-") + " -" +
-                 number);
+    std::string& line = pending_;
+    if (!stamp) {
+        line += "stamp 0.0 - -";  // nothing will match it: the entry is skipped
+    } else {
+        line += "stamp";
+        appendNumber(line, stamp->seconds);
+        line += '.';
+        line += std::to_string(stamp->nanos);
+        if (stamp->generation)
+            appendNumber(line, *stamp->generation);
+        else
+            line += " -";
+        line += " -";
+    }
+    appendNumber(line, number);
+    line += '\n';
+    return pending_.size() < (1u << 16) || flush();
 }
 
 bool SnapshotWriter::finish() {
