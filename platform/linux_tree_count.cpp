@@ -14,7 +14,7 @@ std::optional<uint64_t> countTreeEntries(const std::string& path, uint64_t limit
 }
 
 std::optional<TreeCount> countTree(const std::string& path, uint64_t limit,
-                                   const std::string& receiver) {
+                                   const std::string& receiver, CountWatch* watch) {
     std::optional<uid_t> receiverUid;
     if (const passwd* account = receiver.empty() ? nullptr : ::getpwnam(receiver.c_str()))
         receiverUid = account->pw_uid;
@@ -48,8 +48,17 @@ std::optional<TreeCount> countTree(const std::string& path, uint64_t limit,
         }
         if (count.entries >= limit)
             break;
+        if (watch && count.entries % 256 == 0) {
+            watch->counted.store(count.entries, std::memory_order_relaxed);
+            if (watch->stop.load(std::memory_order_relaxed)) {
+                ::fts_close(walk);
+                return std::nullopt;
+            }
+        }
     }
     ::fts_close(walk);
+    if (watch)
+        watch->counted.store(count.entries, std::memory_order_relaxed);
     return count;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +25,14 @@ struct TreeCount {
     // holds is unknown.
     bool topUnlistable = false;
 };
+// A count running on another thread, watched: how far it has got (brought
+// up to date every few hundred entries), and a request to stop it.
+struct CountWatch {
+    std::atomic<uint64_t> counted{0};
+    std::atomic<bool> stop{false};
+};
+// None also when WATCH asked it to stop.
 std::optional<TreeCount> countTree(const std::string& path, uint64_t limit,
-                                   const std::string& receiver);
+                                   const std::string& receiver, CountWatch* watch = nullptr);
 
 }  // namespace gw::platform

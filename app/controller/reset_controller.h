@@ -118,6 +118,8 @@ class ResetController : public QObject {
     // folder is loaded (at most kEnclosedLimit); none while counting and for
     // anything else.
     std::optional<quint64> enclosedItems() const { return enclosedCount_.value(); }
+    // While they are counted: how many so far.
+    std::optional<quint64> enclosedSoFar() const { return enclosedCount_.sofar(); }
     // Of those, how many belong to other people, and who they are. A reset
     // with enclosed items leaves them theirs unless the person chooses to
     // take them (for this folder only).

@@ -238,7 +238,11 @@ void FileDetailsView::refreshNested() {
     const QString label =
         QCoreApplication::translate("file_details_view", "Include enclosed items");
     nested_->setEnabled(!controller_.enclosedUnlistable());
-    if (!count) {
+    if (const auto sofar = controller_.enclosedSoFar(); !count && sofar && *sofar > 0) {
+        nested_->setText(label +
+                         QCoreApplication::translate("file_details_view", " (counting\u2026 %1)")
+                             .arg(QLocale().toString(*sofar)));
+    } else if (!count) {
         nested_->setText(label +
                          QCoreApplication::translate("file_details_view", " (counting\u2026)"));
     } else if (controller_.enclosedUnlistable()) {

@@ -35,6 +35,7 @@ class LinuxPlatformTest : public QObject {
     void systemItems_data();
     void systemItems();
     void countsOnlyWhatCanBeListed();
+    void aWatchedCountTellsHowFarAndStops();
 };
 
 void LinuxPlatformTest::pathText_data() {
@@ -189,6 +190,27 @@ void LinuxPlatformTest::systemItems() {
 // As an account that may enter a folder but not list it, the count holds
 // the folder once and says it could not look inside; a folder inside that
 // can't be listed counts once too.
+void LinuxPlatformTest::aWatchedCountTellsHowFarAndStops() {
+    gw::test::Sandbox box;
+    const std::string top = box.folder("many", 0755);
+    for (int folder = 0; folder < 4; ++folder) {
+        box.folder("many/d" + std::to_string(folder), 0755);
+        for (int file = 0; file < 500; ++file)
+            box.file("many/d" + std::to_string(folder) + "/f" + std::to_string(file), "", 0644);
+    }
+    // Watched to the end: the watch holds the whole count.
+    gw::platform::CountWatch watch;
+    const auto whole = countTree(top, 1000000, {}, &watch);
+    QVERIFY(whole);
+    QCOMPARE(whole->entries, uint64_t(2005));
+    QCOMPARE(watch.counted.load(), uint64_t(2005));
+    // Asked to stop: it ends within a few hundred entries, with no answer.
+    gw::platform::CountWatch stopped;
+    stopped.stop = true;
+    QVERIFY(!countTree(top, 1000000, {}, &stopped));
+    QVERIFY(stopped.counted.load() > 0 && stopped.counted.load() <= 256);
+}
+
 void LinuxPlatformTest::countsOnlyWhatCanBeListed() {
     if (::geteuid() != 0)
         QSKIP("needs root to count as another account");
