@@ -41,7 +41,9 @@ void dirty(const std::string& top, bool create) {
                 ::close(::openat(dirFd, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
             ::fchmodat(dirFd, name.c_str(), 0600, 0);
             if (file % 10 == 0) {
-                const std::string path = dir + "/" + name;
+                std::string path = dir;
+                path += '/';
+                path += name;
                 ::setxattr(path.c_str(), "user.tag", "x", 1, 0);
             }
         }
