@@ -47,6 +47,8 @@ class SnapshotWriter {
     // The item a run changes (and everything inside it, on the same disk):
     // a commit waits for the disk where that disk keeps what it holds.
     void changesOn(const gw::platform::Item& item);
+    // Whether a commit waits for the disk.
+    bool waitsForDisk() const { return durable_; }
     // Right after an entry was changed: what it must still be for a restore
     // to touch it.
     bool stamp(const gw::platform::Item& item,

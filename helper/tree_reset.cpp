@@ -60,18 +60,22 @@ std::string pathOf(const std::vector<Frame>& stack, const std::string& name) {
 }
 
 // How many recorded entries may wait at once: each holds up to two
-// descriptors, and the walk and the record need a dozen of their own. A
-// commit waits for the disk (a few milliseconds on a real one): a few
-// thousand entries make that a small part of their change, so the soft
+// descriptors, and the walk and the record need a dozen of their own.
+// Where a commit waits for the disk (a few milliseconds on a real one), a
+// few thousand entries make that a small part of their change, so the soft
 // descriptor limit is raised as far as the hard one lets it for them.
+// Elsewhere a batch stays small: an entry changed long after it was looked
+// at has left the processor's caches, which costs more than the commits.
 constexpr size_t kLargestBatch = 4096;
-size_t batchCapacity() {
+constexpr size_t kBatchWithoutDiskWaits = 32;
+size_t batchCapacity(bool waitsForDisk) {
+    const size_t largest = waitsForDisk ? kLargestBatch : kBatchWithoutDiskWaits;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 1;
     if (limit.rlim_cur == RLIM_INFINITY)
-        return kLargestBatch;
-    const rlim_t wanted = 16 + 2 * kLargestBatch;
+        return largest;
+    const rlim_t wanted = 16 + 2 * largest;
     if (limit.rlim_cur < wanted && limit.rlim_max > limit.rlim_cur) {
         struct rlimit raised = limit;
         raised.rlim_cur = std::min<rlim_t>(wanted, limit.rlim_max);
@@ -79,7 +83,7 @@ size_t batchCapacity() {
             limit = raised;
     }
     const auto spare = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / 2 : 1;
-    return std::clamp<size_t>(spare, 1, kLargestBatch);
+    return std::clamp<size_t>(spare, 1, largest);
 }
 
 // The entries in the order they are visited (back first): by name.
@@ -236,7 +240,8 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         std::string name;
     };
     std::vector<Waiting> batch;
-    const size_t batchSize = recording.commit ? batchCapacity() : 0;
+    const size_t batchSize =
+        recording.commit ? batchCapacity(recording.waitsForDisk && recording.waitsForDisk()) : 0;
     // Then `last` (the folder about to be entered), changed in place.
     const auto changeBatch = [&](const Waiting* last = nullptr) {
         if (batch.empty() && !last)

@@ -48,6 +48,9 @@ struct Recording {
     BeforeEntry before;
     BeforeBatch commit;  // none: each entry is changed as soon as it is recorded
     AfterEntry after;
+    // Whether a commit waits for the disk (known once the item given is
+    // recorded): only then are batches made large.
+    std::function<bool()> waitsForDisk;
 };
 
 // Whether an entry is already as the action would leave it, judged from

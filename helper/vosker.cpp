@@ -195,7 +195,8 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
     const AfterEntry after = [&](const gw::platform::Item& item, const auto& changedAt) {
         stamped = writer.stamp(item, changedAt) && stamped;
     };
-    int status = body(Recording{record, [&]() { return writer.commit(); }, after});
+    int status = body(Recording{record, [&]() { return writer.commit(); }, after,
+                                [&]() { return writer.waitsForDisk(); }});
     if (!writer.finish() || !stamped)
         status = exitWithError(out, "The snapshot could not be written");
     pruneSnapshots(folderFd, services.requester.value_or(::geteuid()));
