@@ -68,7 +68,11 @@ bool XattrView::has(const Item& item, const std::string& name) {
     return list && std::find(list->begin(), list->end(), name) != list->end();
 }
 
-Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
+namespace {
+
+// Every attribute name the caller may see, listed through the item's read
+// descriptor or its /proc path; none on a file system without attributes.
+Result<std::vector<std::string>> listAll(const Item& item) {
     const std::string path = item.descriptorPath();
     const auto raw = readSized([&](char* buf, size_t size) {
         return item.ioFd() >= 0 ? ::flistxattr(item.ioFd(), buf, size)
@@ -85,10 +89,26 @@ Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
     const char* const end = raw->data() + raw->size();
     while (cursor < end) {
         const std::string_view name(cursor, strnlen(cursor, static_cast<size_t>(end - cursor)));
-        if (name.size() > kUserPrefix.size() && name.substr(0, kUserPrefix.size()) == kUserPrefix) {
-            result.emplace_back(name.substr(kUserPrefix.size()));
+        if (!name.empty()) {
+            result.emplace_back(name);
         }
         cursor += name.size() + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
+    auto all = listAll(item);
+    if (!all) {
+        return all.error();
+    }
+    std::vector<std::string> result;
+    for (const auto& name : *all) {
+        if (name.size() > kUserPrefix.size() && name.starts_with(kUserPrefix)) {
+            result.push_back(name.substr(kUserPrefix.size()));
+        }
     }
     return result;
 }
@@ -102,27 +122,7 @@ Result<std::vector<std::string>> LinuxXattrView::everyName(const Item& item) {
     if (const auto& seen = item.attributeNamesSeen()) {
         return *seen;
     }
-    const std::string path = item.descriptorPath();
-    const auto raw = readSized([&](char* buf, size_t size) {
-        return item.ioFd() >= 0 ? ::flistxattr(item.ioFd(), buf, size)
-                                : ::listxattr(path.c_str(), buf, size);
-    });
-    if (!raw) {
-        if (raw.error().code == ENOTSUP) {
-            return std::vector<std::string>{};
-        }
-        return raw.error();
-    }
-    std::vector<std::string> result;
-    for (const char* cursor = raw->data(); cursor < raw->data() + raw->size();) {
-        const std::string_view name(
-            cursor, strnlen(cursor, static_cast<size_t>(raw->data() + raw->size() - cursor)));
-        if (!name.empty()) {
-            result.emplace_back(name);
-        }
-        cursor += name.size() + 1;
-    }
-    return result;
+    return listAll(item);
 }
 
 Result<std::vector<char>> LinuxXattrView::value(const Item& item, const std::string& name) {
