@@ -22,6 +22,8 @@
 
 namespace {
 
+using bench::timed;
+
 constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 99;  // 200 + 200 * 99 + the top = 20,001 entries
 
@@ -79,23 +81,11 @@ long systemCalls(const std::vector<std::string>& command, const std::string& scr
     return calls;
 }
 
-double timed(const std::vector<std::vector<std::string>>& commands) {
-    const auto start = bench::Clock::now();
-    for (const auto& command : commands)
-        bench::runQuietly(command);
-    return bench::secondsSince(start);
-}
-
 }  // namespace
 
 int main() {
-    // On a tmpfs where there is one: building 20,000 files on a slow disk
-    // would take longer than any of the resets measured.
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string holder =
-        std::string(base) + "/grantwell-deep-bench-" + std::to_string(::getpid());
+    const std::string holder = bench::scratchFolder("deep-bench");
     const std::string top = holder + "/tree";
-    ::mkdir(holder.c_str(), 0755);
     ::mkdir(top.c_str(), 0755);
     dirty(top, true);
     const std::string me = std::to_string(::geteuid()) + ":" + std::to_string(::getegid());
@@ -197,7 +187,7 @@ int main() {
     bench::runQuietly({"rm", "-rf", holder});
 
     const double entries = 1 + kFolders + kFolders * kFilesPerFolder;
-    std::printf("tree of %.0f entries on %s\n", entries, base);
+    std::printf("tree of %.0f entries in %s\n", entries, holder.c_str());
     std::printf("Vosker reset -deep: %.0f ms\n", bench::median(ours) * 1e3);
     std::printf("chattr + chown + find/chmod x2 + setfacl + find/setfattr x2: %.0f ms\n",
                 bench::median(theirs) * 1e3);

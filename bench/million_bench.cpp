@@ -23,6 +23,8 @@
 
 namespace {
 
+using bench::timed;
+
 constexpr int kFolders = 1000;
 constexpr int kFilesPerFolder = 999;
 
@@ -88,13 +90,6 @@ Observed observed(const std::vector<std::string>& argv) {
     return result;
 }
 
-double timed(const std::vector<std::vector<std::string>>& commands) {
-    const auto start = bench::Clock::now();
-    for (const auto& command : commands)
-        bench::runQuietly(command);
-    return bench::secondsSince(start);
-}
-
 void report(const char* what, const Observed& run) {
     std::printf("%-34s %8.2f s  %6.1f MB resident  %2d descriptors\n", what, run.seconds,
                 static_cast<double>(run.peakKilobytes) / 1024.0, run.peakDescriptors);
@@ -103,17 +98,14 @@ void report(const char* what, const Observed& run) {
 }  // namespace
 
 int main() {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string holder =
-        std::string(base) + "/grantwell-million-bench-" + std::to_string(::getpid());
+    const std::string holder = bench::scratchFolder("million-bench");
     const std::string top = holder + "/tree";
-    ::mkdir(holder.c_str(), 0755);
     ::mkdir(top.c_str(), 0755);
     const std::string state = holder + "/state";
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     dirty(top, true);
     const double entries = 1.0 + kFolders + static_cast<double>(kFolders) * kFilesPerFolder;
-    std::printf("tree of %.0f entries on %s\n", entries, base);
+    std::printf("tree of %.0f entries in %s\n", entries, holder.c_str());
 
     const std::vector<std::string> reset{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
                                          top};

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "timing.h"
 
 extern char** environ;
 
@@ -39,6 +43,26 @@ inline int runQuietly(const std::vector<std::string>& argv) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the commands one after another, quietly: the seconds they took.
+inline double timed(const std::vector<std::vector<std::string>>& commands) {
+    const auto start = Clock::now();
+    for (const auto& command : commands) {
+        runQuietly(command);
+    }
+    return secondsSince(start);
+}
+
+// A fresh folder for a benchmark's trees, named for it and this process:
+// on a tmpfs where there is one, as building many thousands of files on a
+// slow disk would take longer than anything measured.
+inline std::string scratchFolder(const std::string& benchmark) {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const std::string folder =
+        std::string(base) + "/grantwell-" + benchmark + "-" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
 }
 
 }  // namespace bench
