@@ -59,7 +59,7 @@ inline double timed(const std::vector<std::vector<std::string>>& commands) {
 // slow disk would take longer than anything measured.
 inline std::string scratchFolder(const std::string& benchmark) {
     const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    const std::string folder =
+    std::string folder =
         std::string(base) + "/grantwell-" + benchmark + "-" + std::to_string(::getpid());
     ::mkdir(folder.c_str(), 0755);
     return folder;
