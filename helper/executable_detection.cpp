@@ -49,6 +49,17 @@ bool shouldBeExecutable(const std::string& path, gw::platform::ContentTypes& typ
     return decide(path, types, out, 0);
 }
 
+std::optional<bool> executableWithoutReading(const gw::platform::Item& item,
+                                             gw::platform::ContentType type) {
+    if (gw::platform::isExecutableContentType(type)) {
+        return true;
+    }
+    if (!gw::platform::pathExtension(item.path()).empty()) {
+        return false;
+    }
+    return std::nullopt;
+}
+
 bool shouldBeExecutable(const gw::platform::Item& item, gw::platform::ContentTypes& types,
                         std::ostream& out) {
     if (item.isLink()) {
@@ -60,11 +71,8 @@ bool shouldBeExecutable(const gw::platform::Item& item, gw::platform::ContentTyp
             << '\n';
         return false;
     }
-    if (gw::platform::isExecutableContentType(*type)) {
-        return true;
-    }
-    if (!gw::platform::pathExtension(item.path()).empty()) {
-        return false;
+    if (const auto known = executableWithoutReading(item, *type)) {
+        return *known;
     }
     const auto bytes = types.firstBytesOf(item, 4);
     if (!bytes) {

@@ -11,8 +11,6 @@
 #include "executable_detection.h"
 #include "item_opening.h"
 #include "output_text.h"
-#include "platform/content_types.h"
-#include "platform/path_text.h"
 #include "xattr_clearing.h"
 
 namespace vosker {
@@ -118,6 +116,17 @@ std::optional<ResetOutcome> removeProtections(const Item& item, Names& names,
     return std::nullopt;
 }
 
+mode_t plainMode(bool executable) {
+    return executable ? 0755 : 0644;
+}
+
+// The mode a reset gives: the plain one, kept private where the group or
+// others had nothing, unless the item is to be opened to others.
+mode_t resetMode(mode_t plain, std::optional<mode_t> current,
+                 std::optional<unsigned> owningGroupEntry, const RunSettings& settings) {
+    return settings.makeReadableByOthers ? plain : keptPrivate(plain, current, owningGroupEntry);
+}
+
 std::optional<ResetOutcome> resetOwnership(const Item& item, bool mayHaveAcl,
                                            const RunSettings& settings,
                                            const HelperServices& services, std::ostream& out,
@@ -125,13 +134,11 @@ std::optional<ResetOutcome> resetOwnership(const Item& item, bool mayHaveAcl,
     const bool executable = judgement == ModeJudgement::byPath
                                 ? shouldBeExecutable(item.path(), services.contentTypes, out)
                                 : shouldBeExecutable(item, services.contentTypes, out);
-    const mode_t plain = executable ? 0755 : 0644;
+    const mode_t plain = plainMode(executable);
     // Only group bits can hide an ACL's closed owning group: asked only then.
     const bool groupBits = item.mode() && (*item.mode() & 0070) != 0 && mayHaveAcl;
-    mode = settings.makeReadableByOthers
-               ? plain
-               : keptPrivate(plain, item.mode(),
-                             groupBits ? services.acls.owningGroupEntry(item) : std::nullopt);
+    mode = resetMode(plain, item.mode(),
+                     groupBits ? services.acls.owningGroupEntry(item) : std::nullopt, settings);
     if (settings.verbose && mode != plain) {
         out << ((mode & 0070)   ? "Kept closed to others\n"
                 : (mode & 0007) ? "Kept closed to the group\n"
@@ -181,7 +188,8 @@ mode_t keptPrivate(mode_t plain, std::optional<mode_t> current,
     return mode;
 }
 
-bool alreadyReset(const Item& item, const RunSettings& settings, uid_t uid, gid_t gid) {
+bool alreadyReset(const Item& item, const RunSettings& settings, gw::platform::ContentTypes& types,
+                  uid_t uid, gid_t gid) {
     if (!bare(item) || item.immutable() != false || !item.mode() || !item.group() ||
         item.owner() != uid || *item.group() != gid) {
         return false;
@@ -189,20 +197,11 @@ bool alreadyReset(const Item& item, const RunSettings& settings, uid_t uid, gid_
     if (item.isLink()) {
         return true;  // a link has no mode of its own
     }
-    bool executable = true;
-    if (!gw::platform::isExecutableContentType(
-            gw::platform::classifyContentType(item.path(), item.kind(), *item.mode()))) {
-        // A file without an extension is judged by its first bytes.
-        if (item.kind() == gw::platform::FileKind::Regular &&
-            gw::platform::pathExtension(item.path()).empty()) {
-            return false;
-        }
-        executable = false;
-    }
-    const mode_t plain = executable ? 0755 : 0644;
-    const mode_t mode =
-        settings.makeReadableByOthers ? plain : keptPrivate(plain, item.mode(), std::nullopt);
-    return *item.mode() == mode;
+    // Judged as the reset judges it, as far as that needs no reading.
+    const auto type = types.contentTypeOf(item);
+    const auto executable = type ? executableWithoutReading(item, *type) : std::nullopt;
+    return executable &&
+           *item.mode() == resetMode(plainMode(*executable), item.mode(), std::nullopt, settings);
 }
 
 bool enclosedRightsAlreadySet(const Item& item, const RunSettings& settings) {

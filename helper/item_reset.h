@@ -38,8 +38,8 @@ mode_t keptPrivate(mode_t plain, std::optional<mode_t> current,
 // Whether a reset would leave ITEM as it is (owned by UID and GID, its
 // plain mode, no attribute, ACL or lock), judged from its facts alone: an
 // entry whose content would have to be read to say is not.
-bool alreadyReset(const gw::platform::Item& item, const RunSettings& settings, uid_t uid,
-                  gid_t gid);
+bool alreadyReset(const gw::platform::Item& item, const RunSettings& settings,
+                  gw::platform::ContentTypes& types, uid_t uid, gid_t gid);
 
 // Whether "mode -deep" would leave an entry inside as it is.
 bool enclosedRightsAlreadySet(const gw::platform::Item& item, const RunSettings& settings);

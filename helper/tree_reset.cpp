@@ -289,7 +289,7 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
         : action || !receiver
             ? AlreadyDone()
             : AlreadyDone([&, uid = receiver->uid, gid = receiver->primaryGroup](const Item& item) {
-                  return alreadyReset(item, settings, uid, gid);
+                  return alreadyReset(item, settings, services.contentTypes, uid, gid);
               });
     // The refusal an entry gets, as root: the whole path only where it is
     // judged and where it can change the judgement (making it costs the

@@ -292,14 +292,14 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         return top ? ResetOutcome{0, "S'all good"} : setEnclosedRights(item, settings, services);
     })
                                                        : EntryAction();
+    const AlreadyDone insideRightsSet = command == "mode"
+                                            ? AlreadyDone([&](const gw::platform::Item& item) {
+                                                  return enclosedRightsAlreadySet(item, settings);
+                                              })
+                                            : AlreadyDone();
     const auto body = [&](const Recording& recording) {
         return settings.nestedScan
-                   ? resetTrees(settings, services, out, recording, insideRights,
-                                command == "mode"
-                                    ? AlreadyDone([&](const gw::platform::Item& item) {
-                                          return enclosedRightsAlreadySet(item, settings);
-                                      })
-                                    : AlreadyDone())
+                   ? resetTrees(settings, services, out, recording, insideRights, insideRightsSet)
                    : applyToItems(settings, services, out, action,
                                   command == "reset" ? "resetting" : "changing", recording);
     };
