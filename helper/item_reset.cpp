@@ -56,16 +56,12 @@ Carried carriedBy(const Item& item, const HelperServices& services) {
         return Carried{services.xattrs.names(item), true};
     }
     item.noteAttributeNames(*every);  // what the item carries, for the steps that ask
-    constexpr std::string_view kUser = "user.";
-    Carried carried{std::vector<std::string>{}, false};
-    for (const auto& name : *every) {
-        if (name.size() > kUser.size() && name.starts_with(kUser)) {
-            carried.userNames.value().push_back(name.substr(kUser.size()));
-        } else if (name == "system.posix_acl_access" || name == "system.posix_acl_default") {
-            carried.mayHaveAcl = true;
-        }
-    }
-    return carried;
+    const auto named = [&](const char* name) {
+        return std::find(every->begin(), every->end(), name) != every->end();
+    };
+    return Carried{
+        gw::platform::userAttributeNames(*every),
+        named(gw::platform::kAccessAclAttribute) || named(gw::platform::kDefaultAclAttribute)};
 }
 
 // Step 2: the lock always goes; the quarantine record unless attributes are

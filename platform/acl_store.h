@@ -32,9 +32,14 @@ class AclStore {
     }
 };
 
-// Whether the item has the ACL stored in this attribute
-// ("system.posix_acl_access" or "system.posix_acl_default"). libacl's own
-// reads synthesise an ACL from the mode when none is stored.
+// The attributes the kernel keeps a file's access ACL and a folder's
+// default ACL in.
+inline constexpr const char* kAccessAclAttribute = "system.posix_acl_access";
+inline constexpr const char* kDefaultAclAttribute = "system.posix_acl_default";
+
+// Whether the item has the ACL stored in this attribute (one of the two
+// above). libacl's own reads synthesise an ACL from the mode when none is
+// stored.
 bool aclIsStored(const Item& item, const char* attribute);
 
 class LinuxAclStore final : public AclStore {

@@ -95,7 +95,7 @@ int LinuxAclStore::removeAclKeepingMode(const Item& item, mode_t mode) {
 }
 
 std::optional<unsigned> LinuxAclStore::owningGroupEntry(const Item& item) {
-    if (item.isLink() || !aclIsStored(item, "system.posix_acl_access")) {
+    if (item.isLink() || !aclIsStored(item, kAccessAclAttribute)) {
         return std::nullopt;
     }
     const auto entries = baseEntries(item);
@@ -107,10 +107,10 @@ int LinuxAclStore::remove(const Item& item, std::optional<mode_t> mode) {
         return 0;  // links carry no ACL; never act on the target
     }
     bool ok = true;
-    if (aclIsStored(item, "system.posix_acl_access")) {
+    if (aclIsStored(item, kAccessAclAttribute)) {
         ok = reduceAccessAcl(item, mode) && ok;
     }
-    if (item.kind() == FileKind::Directory && aclIsStored(item, "system.posix_acl_default")) {
+    if (item.kind() == FileKind::Directory && aclIsStored(item, kDefaultAclAttribute)) {
         ok = acl_delete_def_file(item.descriptorPath().c_str()) == 0 && ok;
     }
     return ok ? 0 : 1;

@@ -171,9 +171,9 @@ Result<std::optional<std::string>> readAclText(const Item& item, const FileFacts
     if (item.isLink()) {
         return std::optional<std::string>();
     }
-    const bool hasAccess = aclIsStored(item, "system.posix_acl_access");
+    const bool hasAccess = aclIsStored(item, kAccessAclAttribute);
     const bool hasDefault =
-        facts.kind == FileKind::Directory && aclIsStored(item, "system.posix_acl_default");
+        facts.kind == FileKind::Directory && aclIsStored(item, kDefaultAclAttribute);
     if (!hasAccess && !hasDefault) {
         return std::optional<std::string>();
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "acl_store.h"
 #include "file_flags.h"
 #include "item_state.h"
 
@@ -77,8 +78,6 @@ Result<std::optional<std::string>> readValue(const Attributes& attributes,
     return SysError::fromErrno(ERANGE);
 }
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-constexpr const char* kDefaultAcl = "system.posix_acl_default";
 constexpr const char* kCapability = "security.capability";
 
 // The attributes a restore owns outright: those not recorded go.
@@ -132,7 +131,7 @@ Result<std::vector<std::string>> attributeNames(const Attributes& attributes) {
     auto names = allNames(attributes);
     if (names)
         std::erase_if(names.value(), [](const std::string& name) {
-            return name == kAccessAcl || name == kDefaultAcl;
+            return name == kAccessAclAttribute || name == kDefaultAclAttribute;
         });
     return names;
 }
@@ -288,9 +287,9 @@ Result<ItemState> captureState(const Item& item) {
             return value.error();
         if (!*value)
             continue;  // gone meanwhile
-        if (name == kAccessAcl)
+        if (name == kAccessAclAttribute)
             state.accessAcl = std::move(*value.value());
-        else if (name == kDefaultAcl)
+        else if (name == kDefaultAclAttribute)
             state.defaultAcl = std::move(*value.value());
         else
             state.attributes.emplace_back(name, std::move(*value.value()));
@@ -336,10 +335,10 @@ Status restoreState(const Item& item, const ItemState& state) {
             return SysError::fromErrno(errno);
         return {};
     };
-    if (auto put = putBack(kAccessAcl, state.accessAcl); put.failed())
+    if (auto put = putBack(kAccessAclAttribute, state.accessAcl); put.failed())
         return put;
     if (item.kind() == FileKind::Directory) {
-        if (auto put = putBack(kDefaultAcl, state.defaultAcl); put.failed())
+        if (auto put = putBack(kDefaultAclAttribute, state.defaultAcl); put.failed())
             return put;
     }
     auto present = attributeNames(attributes);

@@ -99,18 +99,22 @@ Result<std::vector<std::string>> listAll(const Item& item) {
 
 }  // namespace
 
-Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
-    auto all = listAll(item);
-    if (!all) {
-        return all.error();
-    }
+std::vector<std::string> userAttributeNames(const std::vector<std::string>& every) {
     std::vector<std::string> result;
-    for (const auto& name : *all) {
+    for (const auto& name : every) {
         if (name.size() > kUserPrefix.size() && name.starts_with(kUserPrefix)) {
             result.push_back(name.substr(kUserPrefix.size()));
         }
     }
     return result;
+}
+
+Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
+    auto all = listAll(item);
+    if (!all) {
+        return all.error();
+    }
+    return userAttributeNames(*all);
 }
 
 Result<std::vector<std::string>> XattrView::everyName(const Item&) {

@@ -29,6 +29,9 @@ class XattrView {
     bool has(const Item& item, const std::string& name);
 };
 
+// Of every attribute name in full, the user's, named without "user.".
+std::vector<std::string> userAttributeNames(const std::vector<std::string>& every);
+
 class LinuxXattrView final : public XattrView {
   public:
     Result<std::vector<std::string>> names(const Item& item) override;
