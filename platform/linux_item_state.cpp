@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "acl_store.h"
+#include "attribute_reading.h"
 #include "file_flags.h"
 #include "item_state.h"
 
@@ -45,37 +46,17 @@ struct Attributes {
     }
 };
 
-// Most values and name lists are short: one call into a buffer this size
-// reads them, where asking the size first would take two.
-constexpr size_t kFirstTry = 1024;
-
 // A value read whole, however it grows meanwhile; none when it isn't there.
 Result<std::optional<std::string>> readValue(const Attributes& attributes,
                                              const std::string& name) {
-    char first[kFirstTry];
-    if (const ssize_t got = attributes.get(name, first, sizeof first); got >= 0)
-        return std::optional<std::string>(std::string(first, static_cast<size_t>(got)));
-    if (errno == ENODATA || errno == ENOTSUP)
-        return std::optional<std::string>();
-    if (errno != ERANGE)
-        return SysError::fromErrno(errno);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = attributes.get(name, nullptr, 0);
-        if (size < 0) {
-            if (errno == ENODATA || errno == ENOTSUP)
-                return std::optional<std::string>();
-            return SysError::fromErrno(errno);
-        }
-        std::string value(static_cast<size_t>(size), '\0');
-        const ssize_t got = attributes.get(name, value.data(), value.size());
-        if (got >= 0) {
-            value.resize(static_cast<size_t>(got));
-            return std::optional<std::string>(std::move(value));
-        }
-        if (errno != ERANGE)
-            return SysError::fromErrno(errno);
+    const auto raw =
+        readSized([&](char* buffer, size_t size) { return attributes.get(name, buffer, size); }, 4);
+    if (!raw) {
+        if (raw.error().code == ENODATA || raw.error().code == ENOTSUP)
+            return std::optional<std::string>();
+        return raw.error();
     }
-    return SysError::fromErrno(ERANGE);
+    return std::optional<std::string>(std::string(raw->begin(), raw->end()));
 }
 
 constexpr const char* kCapability = "security.capability";
@@ -85,45 +66,16 @@ bool ownedOnRestore(const std::string& name) {
     return name.starts_with("user.") || name.starts_with("trusted.") || name == kCapability;
 }
 
-// The NUL-separated names of a list of GOT bytes.
-std::vector<std::string> splitNames(const char* list, size_t got) {
-    std::vector<std::string> names;
-    for (size_t at = 0; at < got;) {
-        const std::string name(list + at, strnlen(list + at, got - at));
-        if (!name.empty())
-            names.push_back(name);
-        at += name.size() + 1;
-    }
-    return names;
-}
-
 // Every attribute name, the ACLs' among them where they are set.
 Result<std::vector<std::string>> allNames(const Attributes& attributes) {
-    char first[kFirstTry];
-    if (const ssize_t got = attributes.list(first, sizeof first); got >= 0)
-        return splitNames(first, static_cast<size_t>(got));
-    if (errno == ENOTSUP)
-        return std::vector<std::string>{};
-    if (errno != ERANGE)
-        return SysError::fromErrno(errno);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = attributes.list(nullptr, 0);
-        if (size < 0) {
-            if (errno == ENOTSUP)
-                return std::vector<std::string>{};
-            return SysError::fromErrno(errno);
-        }
-        if (size == 0)
+    const auto raw =
+        readSized([&](char* buffer, size_t size) { return attributes.list(buffer, size); }, 4);
+    if (!raw) {
+        if (raw.error().code == ENOTSUP)
             return std::vector<std::string>{};
-        std::string buffer(static_cast<size_t>(size), '\0');
-        const ssize_t got = attributes.list(buffer.data(), buffer.size());
-        if (got < 0 && errno == ERANGE)
-            continue;
-        if (got < 0)
-            return SysError::fromErrno(errno);
-        return splitNames(buffer.data(), static_cast<size_t>(got));
+        return raw.error();
     }
-    return SysError::fromErrno(ERANGE);
+    return splitNames(raw->data(), raw->size());
 }
 
 // Every attribute but the two ACLs, which are kept apart.

@@ -8,45 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "attribute_reading.h"
 #include "xattr_view.h"
 
 namespace gw::platform {
 namespace {
 
 constexpr std::string_view kUserPrefix = "user.";
-
-// The list and value calls race with other writers: size, then fetch, and
-// start again when the value grew in between. Most are short: a first call
-// into a buffer of this size reads them in one.
-template <class Call>
-Result<std::vector<char>> readSized(Call call) {
-    char first[1024];
-    if (const ssize_t got = call(first, sizeof first); got >= 0) {
-        return std::vector<char>(first, first + got);
-    }
-    if (errno != ERANGE) {
-        return SysError::fromErrno(errno);
-    }
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = call(nullptr, 0);
-        if (size < 0) {
-            return SysError::fromErrno(errno);
-        }
-        std::vector<char> buffer(static_cast<size_t>(size));
-        if (size == 0) {
-            return buffer;
-        }
-        const ssize_t got = call(buffer.data(), buffer.size());
-        if (got >= 0) {
-            buffer.resize(static_cast<size_t>(got));
-            return buffer;
-        }
-        if (errno != ERANGE) {
-            return SysError::fromErrno(errno);
-        }
-    }
-    return SysError::fromErrno(ERANGE);
-}
 
 }  // namespace
 
@@ -84,17 +52,7 @@ Result<std::vector<std::string>> listAll(const Item& item) {
         }
         return raw.error();
     }
-    std::vector<std::string> result;
-    const char* cursor = raw->data();
-    const char* const end = raw->data() + raw->size();
-    while (cursor < end) {
-        const std::string_view name(cursor, strnlen(cursor, static_cast<size_t>(end - cursor)));
-        if (!name.empty()) {
-            result.emplace_back(name);
-        }
-        cursor += name.size() + 1;
-    }
-    return result;
+    return splitNames(raw->data(), raw->size());
 }
 
 }  // namespace
