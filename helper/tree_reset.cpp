@@ -387,8 +387,11 @@ TreeCounts resetTree(const ItemRequest& request, const RunSettings& settings,
             changeBatch();
         return true;
     };
+    // Entries waiting in a batch count as handled: they are recorded, and
+    // are changed whatever comes next.
     const auto next = [&]() {
-        if (between(counts.reset + counts.failed + counts.leftAlone + counts.othersKept))
+        if (between(counts.reset + counts.failed + counts.leftAlone + counts.othersKept +
+                    batch.size()))
             return true;
         counts.stopped = true;
         return false;

@@ -44,10 +44,13 @@ int resetTrees(const RunSettings& settings, const gw::platform::HelperServices& 
     all.verb = action ? "Changed" : "Reset";
     uint64_t before = 0;
     auto lastLine = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    // Counted apart from the entries done: those advance a whole recorded
+    // batch at a time, and a reader gone mid-batch must still be noticed.
+    uint64_t looks = 0;
     const auto between = [&](uint64_t done) {
         if (!settings.progress)
             return true;
-        if (done % 64 == 0 && services.readerGone && services.readerGone())
+        if (++looks % 64 == 0 && services.readerGone && services.readerGone())
             return false;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastLine < std::chrono::milliseconds(100))

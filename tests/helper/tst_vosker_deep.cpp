@@ -296,39 +296,53 @@ void VoskerDeepTest::progressAndAReaderThatGoesAway() {
     QVERIFY(whole.output.find("progress 20021 20021\nReset 20,021 items\n") != std::string::npos);
 
     // A reader that leaves after the first line: the walk stops between two
-    // entries, well before the end.
-    for (int folder = 0; folder < 20; ++folder)
-        ::chmod((top + "/f" + std::to_string(folder)).c_str(), 0700);
-    int pipeFds[2];
-    QCOMPARE(::pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const std::string path = VOSKER_PATH;
-    // Opened to others, so a folder reached no longer shows 700.
-    char* args[] = {const_cast<char*>(path.c_str()),
-                    const_cast<char*>("reset"),
-                    const_cast<char*>("-deep"),
-                    const_cast<char*>("-progress"),
-                    const_cast<char*>("-makeReadableByOthers"),
-                    const_cast<char*>(top.c_str()),
-                    nullptr};
-    pid_t pid = -1;
-    QCOMPARE(posix_spawn(&pid, args[0], &actions, nullptr, args, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    char first[64] = {};
-    QVERIFY(::read(pipeFds[0], first, sizeof first - 1) > 0);
-    ::close(pipeFds[0]);
-    int status = 0;
-    QCOMPARE(::waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 1);
-    int untouched = 0;
-    for (int folder = 0; folder < 20; ++folder)
-        untouched += gw::test::modeOf(top + "/f" + std::to_string(folder)) == 0700u;
-    QVERIFY2(untouched > 10, "the walk went on after its reader had gone");
+    // entries, well before the end. Recorded, entries are done a whole batch
+    // at a time (thousands where the snapshot's disk is a real one); the
+    // reader's leaving is noticed within a batch all the same.
+    const Sandbox state;
+    const std::string snapshot = "test-" + std::to_string(::getpid()) + "-stopped";
+    for (const bool recorded : {false, true}) {
+        for (int folder = 0; folder < 20; ++folder)
+            ::chmod((top + "/f" + std::to_string(folder)).c_str(), 0700);
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        // Opened to others, so a folder reached no longer shows 700.
+        std::vector<std::string> argv{"/usr/bin/env",
+                                      "XDG_STATE_HOME=" + state.path("state"),
+                                      VOSKER_PATH,
+                                      "reset",
+                                      "-deep",
+                                      "-progress",
+                                      "-makeReadableByOthers"};
+        if (recorded)
+            argv.insert(argv.end(), {"-snapshot", snapshot});
+        argv.push_back(top);
+        std::vector<char*> args;
+        for (auto& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        pid_t pid = -1;
+        QCOMPARE(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        char first[64] = {};
+        QVERIFY(::read(pipeFds[0], first, sizeof first - 1) > 0);
+        ::close(pipeFds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        int untouched = 0;
+        for (int folder = 0; folder < 20; ++folder)
+            untouched += gw::test::modeOf(top + "/f" + std::to_string(folder)) == 0700u;
+        QVERIFY2(untouched > 10, recorded ? "the recorded walk went on after its reader had gone"
+                                          : "the walk went on after its reader had gone");
+    }
+    ::unlink(("/var/lib/grantwell/undo/" + snapshot).c_str());
 }
 
 namespace {
