@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -58,6 +60,216 @@ Status restoreEntry(const Item& item, const Record& record, const PathOf& path, 
     return {};
 }
 
+// A file read line by line in large pieces: a snapshot of a million entries
+// is never held whole.
+class LineReader {
+  public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    // The next whole line; none at the end, or where the last line was cut
+    // short (a journal killed while it wrote).
+    std::optional<std::string> next() {
+        for (size_t searched = at_;;) {
+            const size_t end = buffer_.find('\n', searched);
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(at_, end - at_);
+                consumed_ += end + 1 - at_;
+                at_ = end + 1;
+                return line;
+            }
+            if (ended_)
+                return std::nullopt;
+            buffer_.erase(0, at_);
+            at_ = 0;
+            searched = buffer_.size();
+            char chunk[65536];
+            ssize_t got = 0;
+            do {
+                got = ::read(fd_, chunk, sizeof chunk);
+            } while (got < 0 && errno == EINTR);
+            failed_ = got < 0;
+            ended_ = got <= 0;
+            if (got > 0)
+                buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    // Once next() has answered none: the bytes after the last whole line.
+    std::string_view rest() const { return std::string_view(buffer_).substr(at_); }
+    // The bytes of the whole lines given so far.
+    uint64_t consumed() const { return consumed_; }
+    bool failed() const { return failed_; }
+
+  private:
+    int fd_;
+    std::string buffer_;
+    size_t at_ = 0;
+    uint64_t consumed_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+// What a first reading found: every line was checked, only this is kept.
+struct Shape {
+    bool ended = false;
+    uint64_t recorded = 0;
+    uint64_t length = 0;        // bytes up to and with the last line read
+    std::vector<bool> stamped;  // which entries a stamp line follows
+};
+
+// Reads every line after the header once: a snapshot damaged anywhere is
+// refused before anything is changed. None where it is damaged.
+std::optional<Shape> shapeOf(LineReader& reader, int version) {
+    Shape shape;
+    while (const auto line = reader.next()) {
+        if (*line == "end") {
+            shape.ended = true;
+            break;
+        }
+        if (line->rfind("stamp ", 0) == 0) {
+            const auto owner = stampedEntry(*line, version, shape.recorded);
+            Record scratch;
+            if (!owner || shape.stamped[*owner] || !parseStamp(*line, scratch))
+                return std::nullopt;
+            shape.stamped[*owner] = true;
+            continue;
+        }
+        if (!parseRecord(*line, version))
+            return std::nullopt;
+        shape.stamped.push_back(false);
+        ++shape.recorded;
+    }
+    shape.length = reader.consumed();
+    // Nothing may follow the end.
+    if (reader.failed() || (shape.ended && (reader.next() || !reader.rest().empty())))
+        return std::nullopt;
+    return shape;
+}
+
+// Puts entries back one by one in the order they were recorded, holding
+// only the folders from the item down to the entry's.
+class Restorer {
+  public:
+    Restorer(const gw::platform::HelperServices& services, std::ostream& out, int version,
+             bool overNewer, bool interrupted)
+        : services_(services), out_(out), version_(version), overNewer_(overNewer) {
+        counts_.interrupted = interrupted;
+    }
+    void put(const Record& record);
+    RestoreCounts& counts() { return counts_; }
+
+  private:
+    std::string pathAt(const std::string& leaf) const {
+        std::string path;
+        for (const auto& part : names_)
+            path += (path.empty() || path.back() == '/' ? "" : "/") + part;
+        return path + (path.empty() || path.back() == '/' ? "" : "/") + leaf;
+    }
+
+    const gw::platform::HelperServices& services_;
+    std::ostream& out_;
+    const int version_;
+    const bool overNewer_;
+    RestoreCounts counts_;
+    std::optional<Item> current_;        // the folder entries at the next depth are in
+    std::vector<ItemIdentity> folders_;  // the folders from the top down to current_
+    std::vector<std::string> names_;     // their names, to print paths
+    int skipBelow_ = -1;                 // entries under a skipped folder can't be reached
+};
+
+void Restorer::put(const Record& record) {
+    if (skipBelow_ >= 0 && record.depth > skipBelow_) {
+        ++counts_.skipped;
+        return;
+    }
+    skipBelow_ = -1;
+    std::optional<Item> opened;
+    if (record.depth == 0) {
+        folders_.clear();
+        names_.clear();
+        current_.reset();
+        auto item = services_.files.open(record.name);
+        if (item)
+            opened = std::move(item.value());
+    } else {
+        // Climb to the folder this entry is in, checking each step.
+        bool reached = current_.has_value() && static_cast<size_t>(record.depth) <= folders_.size();
+        while (reached && folders_.size() > static_cast<size_t>(record.depth)) {
+            folders_.pop_back();
+            names_.pop_back();
+            auto parent = services_.files.openParent(*current_, folders_.back());
+            reached = parent.ok();
+            if (reached)
+                current_ = std::move(parent.value());
+        }
+        if (!reached) {
+            out_ << "Skipped: " << printable(pathAt(record.name)) << " (its folder moved)\n";
+            current_.reset();
+            folders_.clear();
+            names_.clear();
+            ++counts_.skipped;
+            skipBelow_ = record.depth;
+            return;
+        }
+        auto item = services_.files.openChild(*current_, record.name);
+        if (item)
+            opened = std::move(item.value());
+    }
+    // Made only to be printed: building every path would cost the depth
+    // for each entry, the square of it for a deep chain.
+    const auto path = [&] { return record.depth == 0 ? record.name : pathAt(record.name); };
+    // An inode number can be handed to a new file: the birth time and
+    // the generation say whether this is still the one recorded, and the
+    // stamp taken right after the change whether anything changed it
+    // since. A folder changes with every name added or removed in it,
+    // which takes nothing from what it was: for a folder only its
+    // generation counts. The last entries of an interrupted journal have
+    // no stamp (the run was killed before it wrote them): they are
+    // judged by their identity alone.
+    // Compared with the generation only where one was kept.
+    const auto stampNow =
+        opened ? gw::platform::changeStamp(*opened, record.stamp && record.stamp->generation)
+               : gw::platform::Result<gw::platform::ChangeStamp>(
+                     gw::platform::SysError::fromErrno(ENOENT));
+    const bool stampHolds = record.stamp && stampNow.ok() &&
+                            (opened->kind() == gw::platform::FileKind::Directory
+                                 ? stampNow->generation == record.stamp->generation
+                                 : *stampNow == *record.stamp);
+    // Over a newer change the stamp can't hold: the inode must be proven
+    // the same by what the kernel never hands to another.
+    const bool provenSameInode =
+        record.stamp && stampNow.ok() &&
+        (record.state.born.has_value() || (record.stamp->generation.has_value() &&
+                                           stampNow->generation == record.stamp->generation));
+    const bool unchangedSince = record.stamp ? stampHolds || (overNewer_ && provenSameInode)
+                                             : version_ == 1 || counts_.interrupted;
+    const bool same =
+        opened && opened->identity() == record.identity &&
+        (!record.state.born || gw::platform::birthTime(*opened) == record.state.born) &&
+        unchangedSince;
+    if (!same) {
+        out_ << "Skipped: " << printable(path()) << " (it was replaced since the reset)\n";
+        ++counts_.skipped;
+        skipBelow_ = record.depth;
+        return;
+    }
+    if (auto refused = refusal(*opened, services_)) {
+        out_ << "error: " << printable(path()) << ": " << *refused << '\n';
+        ++counts_.failed;
+        skipBelow_ = record.depth;
+        return;
+    }
+    if (const auto restored = restoreEntry(*opened, record, path, out_); restored.failed()) {
+        out_ << "error: " << printable(path()) << ": " << restored.error().description << '\n';
+        ++counts_.failed;
+    } else {
+        ++counts_.restored;
+    }
+    if (opened->kind() == gw::platform::FileKind::Directory) {
+        folders_.push_back(opened->identity());
+        names_.push_back(record.name);
+        current_ = std::move(*opened);
+    }
+}
+
 }  // namespace
 
 std::variant<RestoreCounts, std::string> restoreSnapshot(
@@ -71,30 +283,15 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         return "There is no snapshot \"" + name + "\"";
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)
         return "The snapshot \"" + name + "\" is not the user's own";
-    std::string text;
-    char buffer[65536];
-    for (ssize_t got; (got = ::read(fd.get(), buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    size_t at = 0;
-    // The next whole line; none at the end, or where the last line was cut
-    // short (a journal killed while it wrote).
-    const auto nextLine = [&]() -> std::optional<std::string> {
-        const size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            return std::nullopt;
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        return line;
-    };
+    LineReader reader(fd.get());
+    const auto first = reader.next();
     // A journal killed before its first line was whole had changed nothing.
-    const std::string_view v3 = kHeaderV3, head = text;
-    if (head.find('\n') == std::string_view::npos &&
-        head.substr(0, v3.size()) == v3.substr(0, head.size())) {
+    const std::string_view v3 = kHeaderV3, head = reader.rest();
+    if (!first && !reader.failed() && head.substr(0, v3.size()) == v3.substr(0, head.size())) {
         RestoreCounts nothing;
         nothing.interrupted = true;
         return nothing;
     }
-    const auto first = nextLine();
     const auto header = first ? parseHeader(*first) : std::nullopt;
     if (!header)
         return "The snapshot \"" + name + "\" is not one Grantwell wrote";
@@ -106,143 +303,61 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         if (header->account ? header->account != asking : services.requester.has_value())
             return "The snapshot \"" + name + "\" was made for another account";
     }
-    std::vector<Record> records;
-    bool ended = false;
-    while (const auto line = nextLine()) {
-        if (*line == "end") {
-            ended = true;
-            break;
-        }
-        if (line->rfind("stamp ", 0) == 0) {
-            const auto owner = stampedEntry(*line, header->version, records.size());
-            if (!owner || records[*owner].stamp || !parseStamp(*line, records[*owner]))
-                return "The snapshot \"" + name + "\" is damaged";
-            continue;
-        }
-        auto record = parseRecord(*line, header->version);
-        if (!record)
-            return "The snapshot \"" + name + "\" is damaged";
-        records.push_back(std::move(*record));
-    }
+    const std::string damaged = "The snapshot \"" + name + "\" is damaged";
+    const auto shape = shapeOf(reader, header->version);
+    if (!shape)
+        return damaged;
     // Before the journal, a snapshot was written after the entries it
     // records were changed: one without its end can't be trusted to hold
     // them all.
-    if (!ended && header->version < 3)
+    if (!shape->ended && header->version < 3)
         return "The snapshot \"" + name + "\" is incomplete: its reset did not finish recording";
-    if (ended && at != text.size())
-        return "The snapshot \"" + name + "\" is damaged";
 
-    RestoreCounts counts;
-    counts.command = header->command;
-    counts.interrupted = !ended;
-    counts.recorded = records.size();
-    std::optional<Item> current;        // the folder entries at the next depth are in
-    std::vector<ItemIdentity> folders;  // the folders from the top down to current
-    std::vector<std::string> names;     // their names, to print paths
-    int skipBelow = -1;                 // entries under a skipped folder can't be reached
-    const auto pathAt = [&](const std::string& leaf) {
-        std::string path;
-        for (const auto& part : names)
-            path += (path.empty() || path.back() == '/' ? "" : "/") + part;
-        return path + (path.empty() || path.back() == '/' ? "" : "/") + leaf;
+    // Read again, entry by entry: each is put back once its stamp has been
+    // read (a journal writes it after the entry's batch was changed), or at
+    // once where none follows. Only the lines the first reading checked.
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0)
+        return damaged;
+    LineReader again(fd.get());
+    if (again.next() != first)
+        return damaged;
+    Restorer restorer(services, out, header->version, overNewer, !shape->ended);
+    restorer.counts().command = header->command;
+    restorer.counts().recorded = shape->recorded;
+    std::deque<Record> waiting;
+    uint64_t front = 0;  // the number of the first entry waiting
+    uint64_t read = 0;   // entries read so far
+    const auto ready = [&] {
+        return !waiting.empty() && (waiting.front().stamp || !shape->stamped[front]);
     };
-    for (const auto& entry : records) {
-        const Record* record = &entry;
-        if (skipBelow >= 0 && record->depth > skipBelow) {
-            ++counts.skipped;
-            continue;
-        }
-        skipBelow = -1;
-        std::optional<Item> opened;
-        if (record->depth == 0) {
-            folders.clear();
-            names.clear();
-            current.reset();
-            auto item = services.files.open(record->name);
-            if (item)
-                opened = std::move(item.value());
+    while (again.consumed() < shape->length) {
+        const auto line = again.next();
+        if (!line)
+            return damaged;
+        if (*line == "end")
+            break;
+        if (line->rfind("stamp ", 0) == 0) {
+            const auto owner = stampedEntry(*line, header->version, read);
+            if (!owner || *owner < front || waiting[*owner - front].stamp ||
+                !parseStamp(*line, waiting[*owner - front]))
+                return damaged;
         } else {
-            // Climb to the folder this entry is in, checking each step.
-            bool reached =
-                current.has_value() && static_cast<size_t>(record->depth) <= folders.size();
-            while (reached && folders.size() > static_cast<size_t>(record->depth)) {
-                folders.pop_back();
-                names.pop_back();
-                auto parent = services.files.openParent(*current, folders.back());
-                reached = parent.ok();
-                if (reached)
-                    current = std::move(parent.value());
-            }
-            if (!reached) {
-                out << "Skipped: " << printable(pathAt(record->name)) << " (its folder moved)\n";
-                current.reset();
-                folders.clear();
-                names.clear();
-                ++counts.skipped;
-                skipBelow = record->depth;
-                continue;
-            }
-            auto item = services.files.openChild(*current, record->name);
-            if (item)
-                opened = std::move(item.value());
+            auto record = parseRecord(*line, header->version);
+            if (!record || read >= shape->recorded)
+                return damaged;
+            waiting.push_back(std::move(*record));
+            ++read;
         }
-        // Made only to be printed: building every path would cost the depth
-        // for each entry, the square of it for a deep chain.
-        const auto path = [&] { return record->depth == 0 ? record->name : pathAt(record->name); };
-        // An inode number can be handed to a new file: the birth time and
-        // the generation say whether this is still the one recorded, and the
-        // stamp taken right after the change whether anything changed it
-        // since. A folder changes with every name added or removed in it,
-        // which takes nothing from what it was: for a folder only its
-        // generation counts. The last entries of an interrupted journal have
-        // no stamp (the run was killed before it wrote them): they are
-        // judged by their identity alone.
-        // Compared with the generation only where one was kept.
-        const auto stampNow =
-            opened ? gw::platform::changeStamp(*opened, record->stamp && record->stamp->generation)
-                   : gw::platform::Result<gw::platform::ChangeStamp>(
-                         gw::platform::SysError::fromErrno(ENOENT));
-        const bool stampHolds = record->stamp && stampNow.ok() &&
-                                (opened->kind() == gw::platform::FileKind::Directory
-                                     ? stampNow->generation == record->stamp->generation
-                                     : *stampNow == *record->stamp);
-        // Over a newer change the stamp can't hold: the inode must be proven
-        // the same by what the kernel never hands to another.
-        const bool provenSameInode =
-            record->stamp && stampNow.ok() &&
-            (record->state.born.has_value() || (record->stamp->generation.has_value() &&
-                                                stampNow->generation == record->stamp->generation));
-        const bool unchangedSince = record->stamp ? stampHolds || (overNewer && provenSameInode)
-                                                  : header->version == 1 || counts.interrupted;
-        const bool same =
-            opened && opened->identity() == record->identity &&
-            (!record->state.born || gw::platform::birthTime(*opened) == record->state.born) &&
-            unchangedSince;
-        if (!same) {
-            out << "Skipped: " << printable(path()) << " (it was replaced since the reset)\n";
-            ++counts.skipped;
-            skipBelow = record->depth;
-            continue;
-        }
-        if (auto refused = refusal(*opened, services)) {
-            out << "error: " << printable(path()) << ": " << *refused << '\n';
-            ++counts.failed;
-            skipBelow = record->depth;
-            continue;
-        }
-        if (const auto restored = restoreEntry(*opened, *record, path, out); restored.failed()) {
-            out << "error: " << printable(path()) << ": " << restored.error().description << '\n';
-            ++counts.failed;
-        } else {
-            ++counts.restored;
-        }
-        if (opened->kind() == gw::platform::FileKind::Directory) {
-            folders.push_back(opened->identity());
-            names.push_back(record->name);
-            current = std::move(*opened);
+        for (; ready(); ++front) {
+            restorer.put(waiting.front());
+            waiting.pop_front();
         }
     }
-    return counts;
+    // What is left had no stamp to wait for after all: the file changed
+    // between the two readings.
+    if (!waiting.empty() || read != shape->recorded)
+        return damaged;
+    return restorer.counts();
 }
 
 }  // namespace vosker

@@ -104,6 +104,7 @@ class VoskerDeepTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    void cleanup();
     void eachEntryGetsWhatAResetAloneGives();
     void linksAndOtherMountsAreLeftAlone();
     void aChainTenThousandFoldersDeep();
@@ -115,6 +116,18 @@ class VoskerDeepTest : public QObject {
     void everyCommandIsRecordedAndPutBack();
     void rightsForEverythingInside();
 };
+
+// As root every snapshot goes to root's own folder, where it would count
+// against root's real ones when old ones are pruned: this run's go.
+void VoskerDeepTest::cleanup() {
+    const std::string folder = "/var/lib/grantwell/undo";
+    const std::string ours = "test-" + std::to_string(::getpid()) + "-";
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
+        if (entry.path().filename().string().rfind(ours, 0) == 0)
+            std::filesystem::remove(entry.path(), failed);
+    }
+}
 
 void VoskerDeepTest::eachEntryGetsWhatAResetAloneGives() {
     Sandbox box;

@@ -292,7 +292,9 @@ void VoskerJournalTest::anOlderSnapshotGoesOverANewerChangeOnlyWhenAsked() {
 }
 
 // A journal is read strictly: a line that is not what the writer writes
-// refuses the whole restore and changes nothing.
+// refuses the whole restore and changes nothing, wherever the line is (the
+// restore reads a journal as it goes; the last entry must be checked before
+// the first is put back).
 void VoskerJournalTest::hostileJournalsAreRefused_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("message");
@@ -307,25 +309,38 @@ void VoskerJournalTest::hostileJournalsAreRefused_data() {
     QTest::newRow("command of capitals")
         << u"1s/reset$/RESET/"_s << u"is not one Grantwell wrote"_s;
     QTest::newRow("short digest") << u"/^entry /s/ - 0$/ abc 0/"_s << u"is damaged"_s;
+    QTest::newRow("the last entry damaged")
+        << u"/^entry 1 c /s/ 0$/ 1 plain x/"_s << u"is damaged"_s;
+    QTest::newRow("a stamp given twice") << u"/^end$/i stamp 1.0 - - 0"_s << u"is damaged"_s;
+    QTest::newRow("a line after the end") << u"$a entry"_s << u"is damaged"_s;
 }
 
 void VoskerJournalTest::hostileJournalsAreRefused() {
     QFETCH(QString, edit);
     QFETCH(QString, message);
     Sandbox box;
-    const std::string file = box.file("file", "x", 0666);
+    const std::string top = box.folder("tree", 0777);
+    const std::vector<std::string> files{box.file("tree/a", "x", 0666),
+                                         box.file("tree/b", "x", 0666),
+                                         box.file("tree/c", "x", 0666)};
     const std::string state = box.folder("state", 0700);
-    const std::string name = snapshotName("hostile");
-    QCOMPARE(voskerWithState(state, {"reset", "-snapshot", name, file}).status, 0);
+    // A name for each row: one row that fails leaves its snapshot behind.
+    static int row = 0;
+    const std::string name = snapshotName("hostile-" + std::to_string(++row));
+    QCOMPARE(voskerWithState(state, {"reset", "-deep", "-snapshot", name, top}).status, 0);
     const std::string journal = gw::test::runningAsRoot() ? "/var/lib/grantwell/undo/" + name
                                                           : state + "/grantwell/undo/" + name;
-    ::chmod(file.c_str(), 0604);
+    ::chmod(top.c_str(), 0705);
+    for (const auto& file : files)
+        ::chmod(file.c_str(), 0604);
     QCOMPARE(gw::test::runProcess({"sed", "-i", "-e", edit.toStdString(), journal}).status, 0);
     const ProcessResult restore = voskerWithState(state, {"restore", name});
     QCOMPARE(restore.status, 1);
     QVERIFY2(restore.output.find(message.toStdString()) != std::string::npos,
              restore.output.c_str());
-    QCOMPARE(gw::test::modeOf(file), 0604u);
+    QCOMPARE(gw::test::modeOf(top), 0705u);
+    for (const auto& file : files)
+        QCOMPARE(gw::test::modeOf(file), 0604u);
     forgetSnapshot(state, name);
 }
 
