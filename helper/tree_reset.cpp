@@ -65,9 +65,11 @@ std::string pathOf(const std::vector<Frame>& stack, const std::string& name) {
 // few thousand entries make that a small part of their change, so the soft
 // descriptor limit is raised as far as the hard one lets it for them.
 // Elsewhere a batch stays small: an entry changed long after it was looked
-// at has left the processor's caches, which costs more than the commits.
+// at has left the processor's caches, which costs more than the commits
+// (four entries measured no slower than 32), and the whole run stays within
+// 16 descriptors.
 constexpr size_t kLargestBatch = 4096;
-constexpr size_t kBatchWithoutDiskWaits = 32;
+constexpr size_t kBatchWithoutDiskWaits = 4;
 size_t batchCapacity(bool waitsForDisk) {
     const size_t largest = waitsForDisk ? kLargestBatch : kBatchWithoutDiskWaits;
     struct rlimit limit {};
