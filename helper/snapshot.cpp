@@ -86,7 +86,7 @@ std::variant<SnapshotWriter, std::string> SnapshotWriter::create(int folder,
     if (!fd.valid())
         return "The snapshot \"" + name + "\" could not be made: " + std::strerror(errno);
     SnapshotWriter writer(std::move(fd));
-    if (!writer.write(kHeaderV3 + std::to_string(requester) + " " + command + "\n"))
+    if (!writer.write(kHeaderV4 + std::to_string(requester) + " " + command + "\n"))
         return std::string("The snapshot could not be written");
     return writer;
 }
@@ -190,11 +190,18 @@ bool SnapshotWriter::stamp(const Item& item,
     std::string& line = pending_;
     if (!stamp) {
         line += "stamp 0.0 - -";  // nothing will match it: the entry is skipped
+        lastStampTime_ = std::pair<int64_t, uint32_t>(0, 0);
     } else {
         line += "stamp";
-        appendNumber(line, stamp->seconds);
-        line += '.';
-        line += std::to_string(stamp->nanos);
+        const std::pair<int64_t, uint32_t> time(stamp->seconds, stamp->nanos);
+        if (time == lastStampTime_) {
+            line += " =";
+        } else {
+            appendNumber(line, stamp->seconds);
+            line += '.';
+            line += std::to_string(stamp->nanos);
+            lastStampTime_ = time;
+        }
         if (stamp->generation)
             appendNumber(line, *stamp->generation);
         else

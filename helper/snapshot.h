@@ -66,6 +66,8 @@ class SnapshotWriter {
     // Entries recorded and not yet stamped, in the order they are changed:
     // a stamp names the entry it belongs to by its number.
     std::deque<std::pair<gw::platform::ItemIdentity, uint64_t>> unstamped_;
+    // The time the last stamp line wrote: the next one with the same writes "=".
+    std::optional<std::pair<int64_t, uint32_t>> lastStampTime_;
 };
 
 // Old snapshots go: those older than 30 days, then the oldest of the

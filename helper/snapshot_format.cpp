@@ -39,9 +39,9 @@ std::optional<Header> parseHeader(const std::string& line) {
     if (line.rfind(kHeaderV2, 0) == 0) {
         header.version = 2;
         rest = line.substr(std::strlen(kHeaderV2));
-    } else if (line.rfind(kHeaderV3, 0) == 0) {
-        header.version = 3;
-        rest = line.substr(std::strlen(kHeaderV3));
+    } else if (const bool v3 = line.rfind(kHeaderV3, 0) == 0; v3 || line.rfind(kHeaderV4, 0) == 0) {
+        header.version = v3 ? 3 : 4;
+        rest = line.substr(std::strlen(v3 ? kHeaderV3 : kHeaderV4));
         const size_t space = rest.find(' ');
         if (space == std::string::npos || !isCommandWord(rest.substr(space + 1)))
             return std::nullopt;
@@ -101,30 +101,39 @@ std::optional<std::string> unescaped(const std::string& text) {
     return bytes;
 }
 
-bool parseStamp(const std::string& line, Record& record) {
+bool parseStamp(const std::string& line, int version,
+                std::optional<gw::platform::ChangeStamp>& previous, Record& record) {
     std::istringstream fields(line);
     std::string tag, time, generation, digest;
     if (!(fields >> tag >> time >> generation >> digest) || tag != "stamp")
         return false;
-    long long seconds = 0;
-    unsigned nanos = 0;
-    if (std::sscanf(time.c_str(), "%lld.%u", &seconds, &nanos) != 2)
-        return false;
     gw::platform::ChangeStamp stamp;
-    stamp.seconds = seconds;
-    stamp.nanos = nanos;
+    if (time == "=") {
+        if (version < 4 || !previous)
+            return false;
+        stamp.seconds = previous->seconds;
+        stamp.nanos = previous->nanos;
+    } else {
+        long long seconds = 0;
+        unsigned nanos = 0;
+        if (std::sscanf(time.c_str(), "%lld.%u", &seconds, &nanos) != 2)
+            return false;
+        stamp.seconds = seconds;
+        stamp.nanos = nanos;
+    }
     if (generation != "-") {
         unsigned long value = 0;
         if (std::sscanf(generation.c_str(), "%lu", &value) != 1)
             return false;
         stamp.generation = static_cast<uint32_t>(value);
     }
-    record.stamp = stamp;
     if (digest != "-") {
         if (!isDigest(digest))
             return false;
         record.digest = digest;
     }
+    record.stamp = stamp;
+    previous = stamp;
     return true;
 }
 

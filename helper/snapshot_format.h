@@ -21,9 +21,13 @@ namespace vosker {
 // the digest of privileged content and attributes of any namespace, and
 // it is on the disk before the entries it records are changed, so one
 // without its end line is an interrupted run, not a damaged file.
+// Version 4 writes a stamp's time as "=" where it is the time of the stamp
+// line before it: entries changed within one tick of the kernel's clock
+// share it, and a million entries' snapshot is a fifth smaller.
 inline constexpr const char* kHeaderV1 = "grantwell-undo 1";
 inline constexpr const char* kHeaderV2 = "grantwell-undo 2 ";
 inline constexpr const char* kHeaderV3 = "grantwell-undo 3 ";
+inline constexpr const char* kHeaderV4 = "grantwell-undo 4 ";
 
 struct Header {
     int version = 1;
@@ -34,7 +38,7 @@ struct Header {
 // A command a snapshot may name: a short lower-case word.
 bool isCommandWord(const std::string& word);
 
-// A header line as the writer writes it ("grantwell-undo 3 1000 reset");
+// A header line as the writer writes it ("grantwell-undo 4 1000 reset");
 // none for any other line.
 std::optional<Header> parseHeader(const std::string& line);
 
@@ -67,8 +71,11 @@ struct Record {
 };
 
 // "stamp SECONDS.NANOS GENERATION|- DIGEST|-", after the entry it follows;
-// from version 3 "... - NUMBER", the number of the entry it belongs to.
-bool parseStamp(const std::string& line, Record& record);
+// from version 3 "... - NUMBER", the number of the entry it belongs to;
+// from version 4 "stamp = ..." for the time of the stamp line before it,
+// `previous`, which a stamp read replaces.
+bool parseStamp(const std::string& line, int version,
+                std::optional<gw::platform::ChangeStamp>& previous, Record& record);
 
 // The entry a stamp line belongs to: the last one recorded before version
 // 3, the one it names from then on; none when it names none recorded.

@@ -119,6 +119,7 @@ struct Shape {
 // refused before anything is changed. None where it is damaged.
 std::optional<Shape> shapeOf(LineReader& reader, int version) {
     Shape shape;
+    std::optional<gw::platform::ChangeStamp> previous;
     while (const auto line = reader.next()) {
         if (*line == "end") {
             shape.ended = true;
@@ -127,7 +128,7 @@ std::optional<Shape> shapeOf(LineReader& reader, int version) {
         if (line->rfind("stamp ", 0) == 0) {
             const auto owner = stampedEntry(*line, version, shape.recorded);
             Record scratch;
-            if (!owner || shape.stamped[*owner] || !parseStamp(*line, scratch))
+            if (!owner || shape.stamped[*owner] || !parseStamp(*line, version, previous, scratch))
                 return std::nullopt;
             shape.stamped[*owner] = true;
             continue;
@@ -286,8 +287,9 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
     LineReader reader(fd.get());
     const auto first = reader.next();
     // A journal killed before its first line was whole had changed nothing.
-    const std::string_view v3 = kHeaderV3, head = reader.rest();
-    if (!first && !reader.failed() && head.substr(0, v3.size()) == v3.substr(0, head.size())) {
+    const std::string_view written = kHeaderV4, head = reader.rest();
+    if (!first && !reader.failed() &&
+        head.substr(0, written.size()) == written.substr(0, head.size())) {
         RestoreCounts nothing;
         nothing.interrupted = true;
         return nothing;
@@ -325,6 +327,7 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
     restorer.counts().command = header->command;
     restorer.counts().recorded = shape->recorded;
     std::deque<Record> waiting;
+    std::optional<gw::platform::ChangeStamp> previous;
     uint64_t front = 0;  // the number of the first entry waiting
     uint64_t read = 0;   // entries read so far
     const auto ready = [&] {
@@ -339,7 +342,7 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
         if (line->rfind("stamp ", 0) == 0) {
             const auto owner = stampedEntry(*line, header->version, read);
             if (!owner || *owner < front || waiting[*owner - front].stamp ||
-                !parseStamp(*line, waiting[*owner - front]))
+                !parseStamp(*line, header->version, previous, waiting[*owner - front]))
                 return damaged;
         } else {
             auto record = parseRecord(*line, header->version);

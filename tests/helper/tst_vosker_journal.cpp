@@ -313,6 +313,11 @@ void VoskerJournalTest::hostileJournalsAreRefused_data() {
         << u"/^entry 1 c /s/ 0$/ 1 plain x/"_s << u"is damaged"_s;
     QTest::newRow("a stamp given twice") << u"/^end$/i stamp 1.0 - - 0"_s << u"is damaged"_s;
     QTest::newRow("a line after the end") << u"$a entry"_s << u"is damaged"_s;
+    // A stamp's time "=" is the time of the stamp before it.
+    QTest::newRow("= with no stamp before")
+        << u"s/^stamp [0-9.]* \\(.* 0\\)$/stamp = \\1/"_s << u"is damaged"_s;
+    QTest::newRow("= in a version 3 journal")
+        << u"1s/ 4 / 3 /;4,$s/^stamp [0-9.]* /stamp = /"_s << u"is damaged"_s;
 }
 
 void VoskerJournalTest::hostileJournalsAreRefused() {
