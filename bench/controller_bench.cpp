@@ -1,7 +1,9 @@
 // The controller's own cost: loading an item (record plus monitor) against
 // building the record alone, a whole reset round trip through the
-// controller against running Vosker directly, and a bit flipped and taken
-// back on the road every change travels against chmod run twice.
+// controller against running Vosker directly, a bit flipped and taken
+// back on the road every change travels against chmod run twice, and the
+// main loop's longest stall while a 200,000-entry folder is counted and
+// reset (the window must never wait on either).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +18,12 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/controller/reset_controller.h"
+#include "basalt/desktop/alerts.h"
 #include "basalt/diagnostics.h"
+#include "platform/desktop/alert_presenter.h"
 #include "platform/desktop/linux_inspection_platform.h"
 #include "platform/item_changes.h"
 #include "spawn.h"
@@ -42,6 +47,43 @@ class NoPanels final : public gw::platform::FilePanels {
     void chooseSaveLocation(QPointer<QObject>, const gw::platform::SavePanelRequest&,
                             gw::platform::PanelChoice) override {}
 };
+
+// The person at the window: says yes to the question before a nested reset.
+class SaysYes final : public gw::platform::AlertPresenter {
+  public:
+    SaysYes() { basalt::setAlertPresenter(this); }
+    ~SaysYes() override { basalt::setAlertPresenter(nullptr); }
+    SaysYes(const SaysYes&) = delete;
+    SaysYes& operator=(const SaysYes&) = delete;
+    void present(const gw::platform::AlertRequest& request) override {
+        if (request.answered)
+            request.answered(true);
+    }
+    void beep() override {}
+};
+
+// The longest time the main loop went without turning while `work` ran:
+// a timer asks for a turn every 5 ms and the gaps between turns are kept.
+template <class Work, class Done>
+double longestStallMs(Work work, Done done) {
+    constexpr int kTickMs = 5;
+    QTimer ticker;
+    ticker.setInterval(kTickMs);
+    ticker.setTimerType(Qt::PreciseTimer);
+    auto last = Clock::now();
+    double longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    ticker.start();
+    last = Clock::now();
+    work();
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kTickMs);
+    return std::max(0.0, longest - kTickMs);
+}
 
 }  // namespace
 
@@ -152,5 +194,46 @@ int main(int argc, char** argv) {
     std::printf("flip + back, chmod x2  %8.1f us (median of %d)\n", toolMedian, kFlips);
     std::printf("flip + undo, the road  %8.1f us (median of %d, %.2fx)\n", roadMedian, kFlips,
                 roadMedian / toolMedian);
+
+    // 100 folders of 2,000 files, every one to be changed.
+    const QString top = dir.filePath(u"tree"_s);
+    ::mkdir(top.toLocal8Bit().constData(), 0777);
+    for (int folder = 0; folder < 100; ++folder) {
+        const std::string inside = top.toStdString() + "/d" + std::to_string(folder);
+        ::mkdir(inside.c_str(), 0777);
+        for (int file = 0; file < 2000; ++file) {
+            const std::string path = inside + "/f" + std::to_string(file);
+            ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0666));
+            ::chmod(path.c_str(), 0666);
+        }
+    }
+    SaysYes person;
+    start = Clock::now();
+    const double countStall =
+        longestStallMs([&] { controller.loadFile(top.toStdString()); },
+                       [&] { return controller.enclosedItems().has_value(); });
+    const double counted = secondsSince(start);
+    controller.setResetNestedItems(true);
+    controller.progressDonePressed();
+    using State = gw::controller::controllerProgressState;
+    bool started = false;
+    start = Clock::now();
+    const double resetStall =
+        longestStallMs([&] { controller.resetPermissions(); },
+                       [&] {
+                           started = started || controller.progressState() == State::working;
+                           return started && controller.progressState() != State::working;
+                       });
+    const double reset = secondsSince(start);
+    struct stat last {};
+    const bool reached = ::stat((top.toStdString() + "/d99/f1999").c_str(), &last) == 0 &&
+                         (last.st_mode & 07777) == 0644;
+    std::printf("200,001 entries counted in %.2f s: the main loop's longest stall %.1f ms\n",
+                counted, countStall);
+    std::printf(
+        "200,001 entries reset in %.2f s (%s): the main loop's longest stall %.1f ms "
+        "(target < 50)\n",
+        reset, controller.progressState() == State::complete && reached ? "completed" : "failed",
+        resetStall);
     return 0;
 }
