@@ -56,11 +56,12 @@ void dirty(const std::string& top, bool create) {
 struct Observed {
     double seconds = 0;
     long peakKilobytes = 0;
-    int peakDescriptors = 0;
+    int peakDescriptors = 0;  // in its largest descriptor table
+    int peakInAll = 0;        // in all its threads' tables together
 };
 
-int openDescriptors(pid_t pid) {
-    DIR* dir = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+int countIn(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return 0;
     int count = 0;
@@ -68,6 +69,25 @@ int openDescriptors(pid_t pid) {
         count += entry->d_name[0] != '.';
     ::closedir(dir);
     return count;
+}
+
+// Vosker's walkers each have a descriptor table of their own: each
+// thread's is counted.
+std::pair<int, int> openDescriptors(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return {0, 0};
+    int largest = 0, all = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int count = countIn(tasks + "/" + entry->d_name + "/fd");
+        largest = std::max(largest, count);
+        all += count;
+    }
+    ::closedir(dir);
+    return {largest, all};
 }
 
 // Runs a command, sampling its descriptors every millisecond; its peak
@@ -82,7 +102,9 @@ Observed observed(const std::vector<std::string>& argv) {
         const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid || done < 0)
             break;
-        result.peakDescriptors = std::max(result.peakDescriptors, openDescriptors(pid));
+        const auto [largest, all] = openDescriptors(pid);
+        result.peakDescriptors = std::max(result.peakDescriptors, largest);
+        result.peakInAll = std::max(result.peakInAll, all);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     result.seconds = bench::secondsSince(start);
@@ -91,8 +113,9 @@ Observed observed(const std::vector<std::string>& argv) {
 }
 
 void report(const char* what, const Observed& run) {
-    std::printf("%-34s %8.2f s  %6.1f MB resident  %2d descriptors\n", what, run.seconds,
-                static_cast<double>(run.peakKilobytes) / 1024.0, run.peakDescriptors);
+    std::printf("%-34s %8.2f s  %6.1f MB resident  %2d descriptors (%d in all tables)\n", what,
+                run.seconds, static_cast<double>(run.peakKilobytes) / 1024.0, run.peakDescriptors,
+                run.peakInAll);
 }
 
 }  // namespace

@@ -110,10 +110,6 @@ bool SnapshotWriter::flush() {
     return true;
 }
 
-bool SnapshotWriter::commit() {
-    return flush() && (!durable_ || ::fdatasync(fd_.get()) == 0);
-}
-
 void SnapshotWriter::changesOn(const Item& item) {
     // Where the entries changed are lost with the power anyway (tmpfs,
     // ramfs), waiting for the disk at every batch would buy nothing; written,
@@ -124,10 +120,16 @@ void SnapshotWriter::changesOn(const Item& item) {
     durable_ = durable_ || !volatileDisk;
 }
 
-bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& item,
-                         const ItemState& state, const std::optional<std::string>& digest) {
+bool SnapshotWriter::Part::add(int depth, const std::string& pathOrName, const Item& item,
+                               const ItemState& state, const std::optional<std::string>& digest,
+                               const ChainOf& chain) {
+    if (batchIdentities_.empty()) {
+        firstDepth_ = depth;
+        firstChain_ = chain;
+    }
+    batchIdentities_.push_back(item.identity());
     // Appended field by field: a long tree writes one of these per entry.
-    std::string& line = pending_;
+    std::string& line = batch_;
     line += "entry";
     appendNumber(line, depth);
     line += ' ';
@@ -159,7 +161,6 @@ bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& i
     line += ' ';
     line += digest.value_or("-");
     appendNumber(line, state.attributes.size());
-    unstamped_.emplace_back(item.identity(), entries_++);
     for (const auto& [key, value] : state.attributes) {
         line += ' ';
         appendEscaped(line, key);
@@ -167,11 +168,44 @@ bool SnapshotWriter::add(int depth, const std::string& pathOrName, const Item& i
         appendEscaped(line, value);
     }
     line += '\n';
-    return pending_.size() < (1u << 16) || flush();
+    return true;
 }
 
-bool SnapshotWriter::stamp(const Item& item,
-                           std::optional<std::pair<int64_t, uint32_t>> changedAt) {
+bool SnapshotWriter::Part::commit() {
+    const std::lock_guard held(*writer_.lock_);
+    writer_.writeStamps(*this);
+    if (!batchIdentities_.empty()) {
+        // Where another share's entries came last, or this share's walker
+        // went on in another folder, a restore reading them in order is
+        // elsewhere in the tree: the way down to this batch's folder comes
+        // first, from the item given.
+        if ((writer_.lastPart_ != this || elsewhere_) && firstDepth_ >= 2 && firstChain_) {
+            const FolderChain folders = firstChain_();
+            for (size_t at = 0; at < folders.size(); ++at) {
+                std::string& line = writer_.pending_;
+                line += "into";
+                appendNumber(line, at + 1);
+                line += ' ';
+                appendEscaped(line, folders[at].first);
+                line += ' ';
+                line += gw::platform::identityText(folders[at].second);
+                line += '\n';
+            }
+        }
+        writer_.pending_ += batch_;
+        batch_.clear();
+        for (const auto& identity : batchIdentities_)
+            unstamped_.emplace_back(identity, writer_.entries_++);
+        batchIdentities_.clear();
+        firstChain_ = nullptr;
+        elsewhere_ = false;
+        writer_.lastPart_ = this;
+    }
+    return writer_.flush() && (!writer_.durable_ || ::fdatasync(writer_.fd_.get()) == 0);
+}
+
+bool SnapshotWriter::Part::stamp(const Item& item,
+                                 std::optional<std::pair<int64_t, uint32_t>> changedAt) {
     // Entries changed in the order they were recorded; one that was not
     // changed at all (its batch could not be kept) is passed over.
     while (!unstamped_.empty() && unstamped_.front().first != item.identity())
@@ -187,33 +221,44 @@ bool SnapshotWriter::stamp(const Item& item,
                            ? gw::platform::Result<gw::platform::ChangeStamp>(
                                  gw::platform::ChangeStamp{changedAt->first, changedAt->second, {}})
                            : gw::platform::changeStamp(item, withGeneration);
+    // Kept until the next commit: walkers sharing the snapshot take its
+    // lock once a batch, not once an entry.
+    stamps_.emplace_back(number, stamp ? std::optional(stamp.value()) : std::nullopt);
+    return true;
+}
+
+void SnapshotWriter::writeStamps(Part& part) {
     std::string& line = pending_;
-    if (!stamp) {
-        line += "stamp 0.0 - -";  // nothing will match it: the entry is skipped
-        lastStampTime_ = std::pair<int64_t, uint32_t>(0, 0);
-    } else {
-        line += "stamp";
-        const std::pair<int64_t, uint32_t> time(stamp->seconds, stamp->nanos);
-        if (time == lastStampTime_) {
-            line += " =";
+    for (const auto& [number, stamp] : part.stamps_) {
+        if (!stamp) {
+            line += "stamp 0.0 - -";  // nothing will match it: the entry is skipped
+            lastStampTime_ = std::pair<int64_t, uint32_t>(0, 0);
         } else {
-            appendNumber(line, stamp->seconds);
-            line += '.';
-            line += std::to_string(stamp->nanos);
-            lastStampTime_ = time;
-        }
-        if (stamp->generation)
-            appendNumber(line, *stamp->generation);
-        else
+            line += "stamp";
+            const std::pair<int64_t, uint32_t> time(stamp->seconds, stamp->nanos);
+            if (time == lastStampTime_) {
+                line += " =";
+            } else {
+                appendNumber(line, stamp->seconds);
+                line += '.';
+                line += std::to_string(stamp->nanos);
+                lastStampTime_ = time;
+            }
+            if (stamp->generation)
+                appendNumber(line, *stamp->generation);
+            else
+                line += " -";
             line += " -";
-        line += " -";
+        }
+        appendNumber(line, number);
+        line += '\n';
     }
-    appendNumber(line, number);
-    line += '\n';
-    return pending_.size() < (1u << 16) || flush();
+    part.stamps_.clear();
 }
 
 bool SnapshotWriter::finish() {
+    for (const auto& part : parts_)
+        writeStamps(*part);
     // The records reach the disk before the line that says they are whole.
     return flush() && ::fsync(fd_.get()) == 0 && write("end\n") && flush() &&
            ::fsync(fd_.get()) == 0;

@@ -211,4 +211,21 @@ std::optional<Record> parseRecord(const std::string& line, int version) {
     return record;
 }
 
+std::optional<Into> parseInto(const std::string& line, int version) {
+    std::istringstream fields(line);
+    std::string tag, name, identity, more;
+    Into into;
+    if (version < 4 || !(fields >> tag >> into.depth >> name >> identity) || (fields >> more) ||
+        tag != "into" || into.depth < 1)
+        return std::nullopt;
+    const auto parsedName = unescaped(name);
+    const auto parsedIdentity = gw::platform::parseIdentity(identity);
+    if (!parsedName || parsedName->empty() || parsedName->find('/') != std::string::npos ||
+        !parsedIdentity)
+        return std::nullopt;
+    into.name = *parsedName;
+    into.identity = *parsedIdentity;
+    return into;
+}
+
 }  // namespace vosker

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/item.h"
 #include "platform/item_state.h"
@@ -23,7 +24,10 @@ namespace vosker {
 // without its end line is an interrupted run, not a damaged file.
 // Version 4 writes a stamp's time as "=" where it is the time of the stamp
 // line before it: entries changed within one tick of the kernel's clock
-// share it, and a million entries' snapshot is a fifth smaller.
+// share it, and a million entries' snapshot is a fifth smaller. Several
+// walkers may record one tree at once, each a batch at a time: where one
+// walker's batch follows another's, "into DEPTH NAME DEVICE:INODE" lines
+// first name the folders from the item given down to the batch's folder.
 inline constexpr const char* kHeaderV1 = "grantwell-undo 1";
 inline constexpr const char* kHeaderV2 = "grantwell-undo 2 ";
 inline constexpr const char* kHeaderV3 = "grantwell-undo 3 ";
@@ -59,6 +63,13 @@ void appendNumber(std::string& text, Number number) {
 // The bytes of a field appendEscaped wrote; none for anything it can't write.
 std::optional<std::string> unescaped(const std::string& text);
 
+// A folder on the way down to the entries that follow.
+struct Into {
+    int depth = 1;
+    std::string name;
+    gw::platform::ItemIdentity identity;
+};
+
 struct Record {
     int depth = 0;
     std::string name;
@@ -68,6 +79,8 @@ struct Record {
     std::optional<gw::platform::ChangeStamp> stamp;
     // The content of a set-id file before the change.
     std::optional<std::string> digest;
+    // The "into" lines before it: the way down to its folder.
+    std::vector<Into> into;
 };
 
 // "stamp SECONDS.NANOS GENERATION|- DIGEST|-", after the entry it follows;
@@ -83,5 +96,8 @@ std::optional<size_t> stampedEntry(const std::string& line, int version, size_t 
 
 // An "entry" line, every field checked; none for anything else.
 std::optional<Record> parseRecord(const std::string& line, int version);
+
+// An "into" line (from version 4), every field checked; none for anything else.
+std::optional<Into> parseInto(const std::string& line, int version);
 
 }  // namespace vosker

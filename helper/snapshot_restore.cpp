@@ -133,6 +133,11 @@ std::optional<Shape> shapeOf(LineReader& reader, int version) {
             shape.stamped[*owner] = true;
             continue;
         }
+        if (line->rfind("into ", 0) == 0) {
+            if (!parseInto(*line, version))
+                return std::nullopt;
+            continue;
+        }
         if (!parseRecord(*line, version))
             return std::nullopt;
         shape.stamped.push_back(false);
@@ -155,6 +160,9 @@ class Restorer {
         counts_.interrupted = interrupted;
     }
     void put(const Record& record);
+    // Goes down from the item given by the folders INTO names, each checked
+    // to be the inode recorded; entries under a folder not found are skipped.
+    void enter(const std::vector<Into>& into);
     RestoreCounts& counts() { return counts_; }
 
   private:
@@ -174,9 +182,41 @@ class Restorer {
     std::vector<ItemIdentity> folders_;  // the folders from the top down to current_
     std::vector<std::string> names_;     // their names, to print paths
     int skipBelow_ = -1;                 // entries under a skipped folder can't be reached
+    std::optional<Item> root_;           // the item given, where it is a folder
+    std::string rootName_;
 };
 
+void Restorer::enter(const std::vector<Into>& into) {
+    skipBelow_ = -1;
+    current_.reset();
+    folders_.clear();
+    names_.clear();
+    auto top = root_ ? gw::platform::duplicateItem(*root_)
+                     : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(ENOENT));
+    if (!top)
+        return;
+    std::vector<ItemIdentity> folders{top->identity()};
+    std::vector<std::string> names{rootName_};
+    Item at = std::move(top.value());
+    for (const Into& step : into) {
+        auto child = static_cast<size_t>(step.depth) == folders.size()
+                         ? services_.files.openChild(at, step.name)
+                         : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(EINVAL));
+        if (!child || child->identity() != step.identity ||
+            child->kind() != gw::platform::FileKind::Directory)
+            return;  // the entries below are met as under a folder that moved
+        folders.push_back(step.identity);
+        names.push_back(step.name);
+        at = std::move(child.value());
+    }
+    current_ = std::move(at);
+    folders_ = std::move(folders);
+    names_ = std::move(names);
+}
+
 void Restorer::put(const Record& record) {
+    if (!record.into.empty())
+        enter(record.into);
     if (skipBelow_ >= 0 && record.depth > skipBelow_) {
         ++counts_.skipped;
         return;
@@ -187,6 +227,7 @@ void Restorer::put(const Record& record) {
         folders_.clear();
         names_.clear();
         current_.reset();
+        root_.reset();
         auto item = services_.files.open(record.name);
         if (item)
             opened = std::move(item.value());
@@ -265,6 +306,11 @@ void Restorer::put(const Record& record) {
         ++counts_.restored;
     }
     if (opened->kind() == gw::platform::FileKind::Directory) {
+        if (record.depth == 0) {
+            if (auto kept = gw::platform::duplicateItem(*opened))
+                root_ = std::move(kept.value());
+            rootName_ = record.name;
+        }
         folders_.push_back(opened->identity());
         names_.push_back(record.name);
         current_ = std::move(*opened);
@@ -327,6 +373,7 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
     restorer.counts().command = header->command;
     restorer.counts().recorded = shape->recorded;
     std::deque<Record> waiting;
+    std::vector<Into> intos;  // read, for the next entry
     std::optional<gw::platform::ChangeStamp> previous;
     uint64_t front = 0;  // the number of the first entry waiting
     uint64_t read = 0;   // entries read so far
@@ -344,10 +391,16 @@ std::variant<RestoreCounts, std::string> restoreSnapshot(
             if (!owner || *owner < front || waiting[*owner - front].stamp ||
                 !parseStamp(*line, header->version, previous, waiting[*owner - front]))
                 return damaged;
+        } else if (line->rfind("into ", 0) == 0) {
+            auto into = parseInto(*line, header->version);
+            if (!into)
+                return damaged;
+            intos.push_back(std::move(*into));
         } else {
             auto record = parseRecord(*line, header->version);
             if (!record || read >= shape->recorded)
                 return damaged;
+            record->into = std::exchange(intos, {});
             waiting.push_back(std::move(*record));
             ++read;
         }

@@ -10,6 +10,7 @@
 #include "item_reset.h"
 #include "platform/helper_services.h"
 #include "run_settings.h"
+#include "snapshot.h"
 
 namespace vosker {
 
@@ -28,10 +29,11 @@ struct TreeCounts {
 using BetweenEntries = std::function<bool(uint64_t done)>;
 
 // Called with each entry just before it is reset: its depth (0 for the item
-// given, its path; below, its name). A text refuses the entry with that
-// reason (its state could not be recorded).
-using BeforeEntry = std::function<std::optional<std::string>(
-    const gw::platform::Item& item, int depth, const std::string& pathOrName)>;
+// given, its path; below, its name, and the folders down to it). A text
+// refuses the entry with that reason (its state could not be recorded).
+using BeforeEntry =
+    std::function<std::optional<std::string>(const gw::platform::Item& item, int depth,
+                                             const std::string& pathOrName, const ChainOf& chain)>;
 
 // Called with each entry right after it was changed (whatever came of it),
 // when BeforeEntry let it be changed; CHANGEDAT is its change time where
@@ -51,6 +53,12 @@ struct Recording {
     // Whether a commit waits for the disk (known once the item given is
     // recorded): only then are batches made large.
     std::function<bool()> waitsForDisk;
+    // Another recording into the same record, for another walker of the
+    // same tree at the same time; none where only one may walk.
+    std::function<Recording()> another;
+    // The entries recorded next are in another part of the tree than the
+    // last ones (a walker took a folder another one handed on).
+    std::function<void()> elsewhere;
 };
 
 // Whether an entry is already as the action would leave it, judged from

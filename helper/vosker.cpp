@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -134,7 +135,7 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
             return exitWithError(out, *refused);
         const auto& item = std::get<gw::platform::Item>(opened);
         if (auto refused =
-                recording.before ? recording.before(item, 0, request.path) : std::nullopt)
+                recording.before ? recording.before(item, 0, request.path, nullptr) : std::nullopt)
             return exitWithError(out, *refused);
         if (recording.commit && !recording.commit())
             return exitWithError(out, "The snapshot could not be written");
@@ -166,43 +167,56 @@ int withSnapshot(const RunSettings& settings, const gw::platform::HelperServices
         out << "Not recorded for undo: " << *problem << '\n';
         return body(Recording{});
     }
-    const int folderFd = std::get<gw::platform::UniqueFd>(folder).get();
     // Made for the account that asked: behind pkexec, not root.
-    auto created = SnapshotWriter::create(folderFd, *settings.snapshotName,
+    auto created = SnapshotWriter::create(std::get<gw::platform::UniqueFd>(folder).get(),
+                                          *settings.snapshotName,
                                           services.requester.value_or(::geteuid()), command);
+    folder = std::string();  // not held while the walk runs: found again to prune
     if (auto* problem = std::get_if<std::string>(&created))
         return exitWithError(out, *problem);
     SnapshotWriter& writer = std::get<SnapshotWriter>(created);
-    const BeforeEntry record = [&](const gw::platform::Item& item, int depth,
-                                   const std::string& pathOrName) -> std::optional<std::string> {
-        const auto state = gw::platform::captureState(item);
-        if (!state)
-            return "Its state could not be recorded for undo: " + state.error().description;
-        // A privileged program's content, digested before its owner can
-        // change it.
-        std::optional<std::string> digest;
-        if (item.kind() == gw::platform::FileKind::Regular &&
-            gw::platform::carriesPrivilege(*state)) {
-            auto content = gw::platform::contentDigest(item);
-            if (!content)
-                return "Its content could not be recorded for undo: " + content.error().description;
-            digest = std::move(content.value());
-        }
-        if (depth == 0)
-            writer.changesOn(item);
-        if (!writer.add(depth, pathOrName, item, *state, digest))
-            return std::string("The snapshot could not be written");
-        return std::nullopt;
+    std::atomic<bool> stamped = true;  // every entry changed has its stamp written
+    // Each walker of the tree records through a share of its own.
+    const auto recordingBy = [&](SnapshotWriter::Part* part) {
+        const BeforeEntry record = [&, part](const gw::platform::Item& item, int depth,
+                                             const std::string& pathOrName,
+                                             const ChainOf& chain) -> std::optional<std::string> {
+            const auto state = gw::platform::captureState(item);
+            if (!state)
+                return "Its state could not be recorded for undo: " + state.error().description;
+            // A privileged program's content, digested before its owner can
+            // change it.
+            std::optional<std::string> digest;
+            if (item.kind() == gw::platform::FileKind::Regular &&
+                gw::platform::carriesPrivilege(*state)) {
+                auto content = gw::platform::contentDigest(item);
+                if (!content)
+                    return "Its content could not be recorded for undo: " +
+                           content.error().description;
+                digest = std::move(content.value());
+            }
+            if (depth == 0)
+                writer.changesOn(item);
+            if (!part->add(depth, pathOrName, item, *state, digest, chain))
+                return std::string("The snapshot could not be written");
+            return std::nullopt;
+        };
+        const AfterEntry after = [&, part](const gw::platform::Item& item, const auto& changedAt) {
+            if (!part->stamp(item, changedAt))
+                stamped = false;
+        };
+        return Recording{record,  [part]() { return part->commit(); },
+                         after,   [&]() { return writer.waitsForDisk(); },
+                         nullptr, [part]() { part->elsewhere(); }};
     };
-    bool stamped = true;  // every entry changed has its stamp written
-    const AfterEntry after = [&](const gw::platform::Item& item, const auto& changedAt) {
-        stamped = writer.stamp(item, changedAt) && stamped;
-    };
-    int status = body(Recording{record, [&]() { return writer.commit(); }, after,
-                                [&]() { return writer.waitsForDisk(); }});
+    Recording recording = recordingBy(&writer.part());
+    recording.another = [&]() { return recordingBy(&writer.part()); };
+    int status = body(recording);
     if (!writer.finish() || !stamped)
         status = exitWithError(out, "The snapshot could not be written");
-    pruneSnapshots(folderFd, services.requester.value_or(::geteuid()));
+    if (auto again = openSnapshotFolder(services.privileged);
+        auto* kept = std::get_if<gw::platform::UniqueFd>(&again))
+        pruneSnapshots(kept->get(), services.requester.value_or(::geteuid()));
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,13 +34,15 @@ class LinuxAccounts final : public Accounts {
   public:
     std::string loginName() override;
     // Remembers the last answer: a run asks for the same owner once per item,
-    // and each lookup reads the account database anew.
+    // and each lookup reads the account database anew. Safe to ask from
+    // several threads (walkers sharing a tree).
     std::optional<Account> userNamed(const std::string& name) override;
     std::string userName(uid_t uid) override;
     std::string groupName(gid_t gid) override;
     std::optional<gid_t> groupNamed(const std::string& name) override;
 
   private:
+    std::mutex lookupLock_;  // over lastLookup_
     std::optional<std::pair<std::string, std::optional<Account>>> lastLookup_;
 };
 

@@ -194,8 +194,9 @@ class ItemFiles {
 };
 
 // The same item on descriptors of its own (the same open files): one handle
-// may wait to be changed while the other walks on inside it.
-Result<Item> duplicateItem(const Item& item);
+// may wait to be changed while the other walks on inside it. Without
+// READING, only its handle: a read descriptor is opened again when asked.
+Result<Item> duplicateItem(const Item& item, bool reading = true);
 
 // How far a path may lean on symbolic links while it is opened.
 enum class LinkPolicy {

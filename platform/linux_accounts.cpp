@@ -33,6 +33,7 @@ std::string LinuxAccounts::loginName() {
 }
 
 std::optional<Account> LinuxAccounts::userNamed(const std::string& name) {
+    const std::lock_guard held(lookupLock_);
     if (lastLookup_ && lastLookup_->first == name) {
         return lastLookup_->second;
     }

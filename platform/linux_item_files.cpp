@@ -208,7 +208,9 @@ UniqueFd openRegularFile(const std::string& path, off_t* size) {
 }
 
 std::string descriptorPathOf(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+    // The calling thread's own table: a thread may have one of its own
+    // (Vosker's walkers), where /proc/self would name the first thread's.
+    return "/proc/thread-self/fd/" + std::to_string(fd);
 }
 
 UniqueFd reopenForReading(int pathFd) {
@@ -324,13 +326,13 @@ bool standardOutputReaderGone() {
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLERR | POLLHUP)) != 0;
 }
 
-Result<Item> duplicateItem(const Item& item) {
+Result<Item> duplicateItem(const Item& item, bool reading) {
     const auto duplicate = [](int fd) {
         return fd < 0 ? UniqueFd() : UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     };
     UniqueFd fd = duplicate(item.fd());
-    UniqueFd ioFd = duplicate(item.ioFdIfOpen());
-    if ((item.fd() >= 0 && !fd.valid()) || (item.ioFdIfOpen() >= 0 && !ioFd.valid()))
+    UniqueFd ioFd = reading ? duplicate(item.ioFdIfOpen()) : UniqueFd();
+    if ((item.fd() >= 0 && !fd.valid()) || (reading && item.ioFdIfOpen() >= 0 && !ioFd.valid()))
         return SysError::fromErrno(errno);
     Item copy(item.path(), item.kind(), std::move(fd), std::move(ioFd));
     if (copy.ioFdIfOpen() < 0 && copy.fd() >= 0 && copy.isRegularOrFolder())

@@ -47,19 +47,30 @@ void makeFileAt(int dir, const char* name, mode_t mode) {
 
 // Runs the program with its output to /dev/null and answers the most
 // descriptors it had open at once, sampled while it runs, and its status.
+// The most descriptors any one of its threads' tables held (Vosker's
+// walkers each have their own), sampled while it runs; and its status.
 std::pair<int, int> peakDescriptors(const std::vector<std::string>& argv) {
     const pid_t pid = gw::test::spawnQuietly(argv);
     int peak = 0;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto countIn = [](const std::string& folder) {
         int count = 0;
-        if (DIR* dir = ::opendir(fds.c_str())) {
+        if (DIR* dir = ::opendir(folder.c_str())) {
             while (const dirent* entry = ::readdir(dir))
                 count += entry->d_name[0] != '.';
             ::closedir(dir);
         }
-        peak = std::max(peak, count);
+        return count;
+    };
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (DIR* dir = ::opendir(tasks.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                if (entry->d_name[0] != '.')
+                    peak = std::max(peak, countIn(tasks + "/" + entry->d_name + "/fd"));
+            }
+            ::closedir(dir);
+        }
         ::usleep(500);
     }
     return {peak, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -110,6 +121,7 @@ class VoskerDeepTest : public QObject {
     void aChainTenThousandFoldersDeep();
     void aHundredThousandEntriesWithAHandfulOfDescriptors();
     void aFailingEntryIsReportedAndTheRestIsReset();
+    void walkersSharingATreeKeepItsOrder();
     void progressAndAReaderThatGoesAway();
     void undoPutsBackExactlyWhatWasThere();
     void undoSkipsWhatWasReplacedAndTakesOnlyNames();
@@ -295,6 +307,54 @@ void VoskerDeepTest::aFailingEntryIsReportedAndTheRestIsReset() {
     QCOMPARE(gw::test::modeOf(other), 0644u);
     QCOMPARE(gw::test::modeOf(top), 0755u);
     QCOMPARE(gw::test::modeOf(locked), 0666u);
+}
+
+// Two walkers share a large tree, each handing the other folders: every
+// entry is met once, and the lines come in the order one walker alone would
+// print them.
+void VoskerDeepTest::walkersSharingATreeKeepItsOrder() {
+    if (!gw::test::runningAsRoot())
+        QSKIP("needs root to lock files an ordinary user then meets");
+    Sandbox box;
+    const std::string top = box.folder("tree", 0777);
+    ::chown(top.c_str(), 65534, 65534);
+    std::string expected;
+    for (int folder = 0; folder < 24; ++folder) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%02d", folder);
+        const std::string dir = box.folder("tree/" + std::string(name), 0700);
+        ::chown(dir.c_str(), 65534, 65534);
+        const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (int file = 0; file < 300; ++file) {
+            makeFileAt(fd, ("f" + std::to_string(file)).c_str(), 0666);
+            ::fchownat(fd, ("f" + std::to_string(file)).c_str(), 65534, 65534, 0);
+        }
+        ::close(fd);
+        const std::string locked = box.file("tree/" + std::string(name) + "/locked", "x", 0666);
+        ::chown(locked.c_str(), 65534, 65534);
+        if (!gw::test::setImmutable(locked, true))
+            QSKIP("this file system has no immutable flag");
+        expected += locked + "\n";
+    }
+    const ProcessResult run = gw::test::runProcess(
+        gw::test::asNobody({VOSKER_PATH, "reset", "-deep", "-username", "nobody", top}));
+    for (int folder = 0; folder < 24; ++folder) {
+        char name[8];
+        std::snprintf(name, sizeof name, "d%02d", folder);
+        gw::test::setImmutable(box.path("tree/" + std::string(name) + "/locked"), false);
+    }
+    QCOMPARE(run.status, 1);
+    // The paths the errors name, in the order they came.
+    std::string errors;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (const size_t end = line.find(": Unable to remove file lock");
+            line.starts_with("error: ") && end != std::string::npos)
+            errors += line.substr(7, end - 7) + "\n";
+    }
+    QVERIFY2(errors == expected, run.output.c_str());
+    QCOMPARE(lastLine(run.output), std::string("Reset 7,225 items, 24 failed"));
+    QCOMPARE(gw::test::modeOf(top + "/d23/f299"), 0644u);
 }
 
 void VoskerDeepTest::progressAndAReaderThatGoesAway() {
