@@ -203,8 +203,14 @@ void Restorer::enter(const std::vector<Into>& into) {
                          ? services_.files.openChild(at, step.name)
                          : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(EINVAL));
         if (!child || child->identity() != step.identity ||
-            child->kind() != gw::platform::FileKind::Directory)
-            return;  // the entries below are met as under a folder that moved
+            child->kind() != gw::platform::FileKind::Directory) {
+            // The entries below are met as under a folder that moved; their
+            // paths still say where they were.
+            for (const Into& rest : into)
+                names_.push_back(rest.name);
+            names_.insert(names_.begin(), rootName_);
+            return;
+        }
         folders.push_back(step.identity);
         names.push_back(step.name);
         at = std::move(child.value());

@@ -318,6 +318,11 @@ void VoskerJournalTest::hostileJournalsAreRefused_data() {
         << u"s/^stamp [0-9.]* \\(.* 0\\)$/stamp = \\1/"_s << u"is damaged"_s;
     QTest::newRow("= in a version 3 journal")
         << u"1s/ 4 / 3 /;4,$s/^stamp [0-9.]* /stamp = /"_s << u"is damaged"_s;
+    // The way down to a batch: folder names, never a path, each an inode.
+    QTest::newRow("into in a version 3 journal")
+        << u"1s/ 4 / 3 /;3a into 1 d 1:1"_s << u"is damaged"_s;
+    QTest::newRow("into a name with a slash") << u"3a into 1 a%2Fb 1:1"_s << u"is damaged"_s;
+    QTest::newRow("into without an inode") << u"3a into 1 d"_s << u"is damaged"_s;
 }
 
 void VoskerJournalTest::hostileJournalsAreRefused() {
