@@ -125,7 +125,7 @@ class Walker {
     bool changeTop(const Item& root);
     // Everything below the unit's folder (FOLDER, or found again from the
     // item given); false when the walk could not finish.
-    bool walk(Unit unit, std::optional<Item> given = std::nullopt);
+    bool walk(const Unit& unit, std::optional<Item> given = std::nullopt);
     // The item given, as this walker reaches it.
     void startFrom(Item top) { top_ = std::move(top); }
     // Closes what it holds, on its own thread: a descriptor is a number in
@@ -398,7 +398,7 @@ bool Walker::changeTop(const Item& root) {
     return true;
 }
 
-bool Walker::walk(Unit unit, std::optional<Item> given) {
+bool Walker::walk(const Unit& unit, std::optional<Item> given) {
     depth_ = unit.depth;
     piece_ = unit.piece;
     if (unit.depth > 0 && recording_.elsewhere)
@@ -439,7 +439,7 @@ void Walker::walkWhatIsHandedOn() {
     if (!shared_.share)
         return;
     while (auto unit = shared_.share->take())
-        walk(std::move(*unit));
+        walk(*unit);
 }
 
 TreeCounts Walker::finish() {

@@ -395,6 +395,7 @@ void VoskerDeepTest::progressAndAReaderThatGoesAway() {
             argv.insert(argv.end(), {"-snapshot", snapshot});
         argv.push_back(top);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (auto& arg : argv)
             args.push_back(arg.data());
         args.push_back(nullptr);
