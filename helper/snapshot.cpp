@@ -25,9 +25,7 @@ namespace vosker {
 namespace {
 
 using gw::platform::Item;
-using gw::platform::ItemIdentity;
 using gw::platform::ItemState;
-using gw::platform::Status;
 using gw::platform::UniqueFd;
 
 // A folder of the owner's only: made with 0700, never a link, never
