@@ -198,6 +198,12 @@ class ItemFiles {
 // READING, only its handle: a read descriptor is opened again when asked.
 Result<Item> duplicateItem(const Item& item, bool reading = true);
 
+// Sets an item's mode without opening it for reading (fchmod refuses O_PATH
+// descriptors): through the descriptor where the kernel can (fchmodat2,
+// Linux 6.6), else its /proc path, which reaches the same inode and nothing
+// else. -1 with errno on failure.
+int changeModeOf(const Item& item, mode_t mode);
+
 // How far a path may lean on symbolic links while it is opened.
 enum class LinkPolicy {
     // Folders on the way may be links; only the last component is not followed.

@@ -519,9 +519,8 @@ namespace {
 // fchmodat2 (Linux 6.6): a mode set through an O_PATH descriptor itself.
 constexpr long kFchmodat2 = 452;
 
-// fchmod refuses O_PATH descriptors. Without opening the item for reading:
-// through the descriptor where the kernel can, else its /proc path, which
-// reaches the same inode and nothing else (a lookup in /proc per call).
+}  // namespace
+
 int changeModeOf(const Item& item, mode_t mode) {
     if (item.ioFdIfOpen() >= 0)
         return ::fchmod(item.ioFdIfOpen(), mode);
@@ -535,8 +534,6 @@ int changeModeOf(const Item& item, mode_t mode) {
     }
     return ::chmod(item.descriptorPath().c_str(), mode);
 }
-
-}  // namespace
 
 Status changeHeld(const Item& item, std::optional<uid_t> uid, std::optional<unsigned> mode) {
     struct statx stx {};

@@ -25,9 +25,12 @@ namespace {
 struct Attributes {
     const Item& item;
 
+    // Listed without opening the item where it isn't open: a restore of a
+    // plain entry reads nothing else of it. (The kernel's listxattrat
+    // refuses an O_PATH descriptor itself.)
     ssize_t list(char* buffer, size_t size) const {
-        return item.ioFd() >= 0 ? ::flistxattr(item.ioFd(), buffer, size)
-                                : ::listxattr(item.descriptorPath().c_str(), buffer, size);
+        return item.ioFdIfOpen() >= 0 ? ::flistxattr(item.ioFdIfOpen(), buffer, size)
+                                      : ::listxattr(item.descriptorPath().c_str(), buffer, size);
     }
     ssize_t get(const std::string& name, char* buffer, size_t size) const {
         return item.ioFd() >= 0
@@ -76,16 +79,6 @@ Result<std::vector<std::string>> allNames(const Attributes& attributes) {
         return raw.error();
     }
     return splitNames(raw->data(), raw->size());
-}
-
-// Every attribute but the two ACLs, which are kept apart.
-Result<std::vector<std::string>> attributeNames(const Attributes& attributes) {
-    auto names = allNames(attributes);
-    if (names)
-        std::erase_if(names.value(), [](const std::string& name) {
-            return name == kAccessAclAttribute || name == kDefaultAclAttribute;
-        });
-    return names;
 }
 
 }  // namespace
@@ -263,7 +256,9 @@ bool carriesPrivilege(const ItemState& state) {
 
 Status restoreState(const Item& item, const ItemState& state) {
     LinuxFileFlags flags;
-    if (item.isRegularOrFolder()) {
+    // The lock is asked of the item itself only where its look didn't say.
+    const bool knownUnlocked = item.lockAndBirthKnown() && item.immutable() == false;
+    if (item.isRegularOrFolder() && !knownUnlocked) {
         if (auto locks = flags.read(item); locks && locks->immutable) {
             if (auto unlocked = flags.setImmutable(item, false); unlocked.failed())
                 return unlocked;
@@ -275,13 +270,20 @@ Status restoreState(const Item& item, const ItemState& state) {
     if (!item.isRegularOrFolder()) {
         return {};  // a link has no mode of its own
     }
-    const int rc = item.ioFd() >= 0 ? ::fchmod(item.ioFd(), state.mode)
-                                    : ::chmod(item.descriptorPath().c_str(), state.mode);
-    if (rc != 0) {
+    if (changeModeOf(item, state.mode) != 0) {
         return SysError::fromErrno(errno);
     }
     const Attributes attributes{item};
+    auto present = allNames(attributes);
+    if (!present)
+        return present.error();
+    const auto isPresent = [&](const std::string& name) {
+        return std::find(present->begin(), present->end(), name) != present->end();
+    };
+    // An ACL not recorded is removed only where there is one.
     const auto putBack = [&](const char* name, const std::optional<std::string>& value) -> Status {
+        if (!value && !isPresent(name))
+            return {};
         const int done = value ? attributes.set(name, *value) : attributes.remove(name);
         if (done != 0 && !(!value && (errno == ENODATA || errno == ENOTSUP)))
             return SysError::fromErrno(errno);
@@ -293,10 +295,9 @@ Status restoreState(const Item& item, const ItemState& state) {
         if (auto put = putBack(kDefaultAclAttribute, state.defaultAcl); put.failed())
             return put;
     }
-    auto present = attributeNames(attributes);
-    if (!present)
-        return present.error();
     for (const auto& name : *present) {
+        if (name == kAccessAclAttribute || name == kDefaultAclAttribute)
+            continue;
         const bool kept = std::any_of(state.attributes.begin(), state.attributes.end(),
                                       [&](const auto& entry) { return entry.first == name; });
         if (!kept && ownedOnRestore(name) && attributes.remove(name) != 0 && errno != ENODATA)
