@@ -147,31 +147,53 @@ int main() {
     const long rightCalls = systemCalls(ourReset, counts);
     dirty(top, false);
     const long calls = systemCalls(ourReset, counts);
-    // On a disk that keeps its data (here /var/tmp, where it is not a tmpfs)
-    // every commit of the journal waits for the disk.
-    std::vector<double> diskPlain, diskRecorded;
-    const std::string diskHolder = "/var/tmp/grantwell-deep-bench-" + std::to_string(::getpid());
-    struct statfs disk {};
-    const bool realDisk = ::mkdir(diskHolder.c_str(), 0755) == 0 &&
-                          ::statfs(diskHolder.c_str(), &disk) == 0 && disk.f_type != TMPFS_MAGIC;
-    if (realDisk) {
+    // On a disk that keeps its data every commit of the journal waits for
+    // the disk: the tree again in a folder there, reset alone and recorded.
+    const auto onDisk = [&](const std::string& diskHolder) {
+        std::pair<std::vector<double>, std::vector<double>> times;
+        struct statfs disk {};
+        if (::mkdir(diskHolder.c_str(), 0755) != 0 || ::statfs(diskHolder.c_str(), &disk) != 0 ||
+            disk.f_type == TMPFS_MAGIC)
+            return times;
         const std::string diskTop = diskHolder + "/tree";
         ::mkdir(diskTop.c_str(), 0755);
         dirty(diskTop, true);
         for (int round = 0; round < 9; ++round) {
             dirty(diskTop, false);
-            diskPlain.push_back(
+            times.first.push_back(
                 timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers", diskTop}}));
             dirty(diskTop, false);
             const std::string name =
                 "bench-disk-" + std::to_string(::getpid()) + "-" + std::to_string(round);
-            diskRecorded.push_back(timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
+            times.second.push_back(timed({{VOSKER_PATH, "reset", "-deep", "-makeReadableByOthers",
                                            "-snapshot", name, diskTop}}));
             if (::geteuid() == 0)
                 ::unlink(("/var/lib/grantwell/undo/" + name).c_str());
         }
+        bench::runQuietly({"rm", "-rf", diskHolder});
+        return times;
+    };
+    const auto [diskPlain, diskRecorded] =
+        onDisk("/var/tmp/grantwell-deep-bench-" + std::to_string(::getpid()));
+    // A fresh ext4 of its own, on a loop device, where root may make one.
+    const std::string image = "/var/tmp/grantwell-deep-bench-ext4-" + std::to_string(::getpid());
+    const std::string mountPoint = image + ".mnt";
+    std::pair<std::vector<double>, std::vector<double>> loop;
+    std::string noLoop = "not run as root";
+    if (::geteuid() == 0) {
+        ::mkdir(mountPoint.c_str(), 0755);
+        const bool mounted = bench::runQuietly({"truncate", "-s", "512M", image}) == 0 &&
+                             bench::runQuietly({"mkfs.ext4", "-q", "-F", image}) == 0 &&
+                             bench::runQuietly({"mount", "-o", "loop", image, mountPoint}) == 0;
+        if (mounted) {
+            loop = onDisk(mountPoint + "/bench");
+            bench::runQuietly({"umount", mountPoint});
+        } else {
+            noLoop = "the kernel gave no loop device";
+        }
+        ::unlink(image.c_str());
+        ::rmdir(mountPoint.c_str());
     }
-    bench::runQuietly({"rm", "-rf", diskHolder});
 
     // Depth: every record of a restore once built the whole path above it.
     constexpr int kDepth = 60000;
@@ -211,6 +233,14 @@ int main() {
             "%.2f times\n",
             bench::median(diskPlain) * 1e3, bench::median(diskRecorded) * 1e3,
             bench::median(diskRecorded) / bench::median(diskPlain));
+    if (!loop.first.empty())
+        std::printf(
+            "the same tree on a fresh ext4 on a loop device: reset %.0f ms, with a snapshot "
+            "%.0f ms, %.2f times\n",
+            bench::median(loop.first) * 1e3, bench::median(loop.second) * 1e3,
+            bench::median(loop.second) / bench::median(loop.first));
+    else
+        std::printf("ext4 on a loop device: not measured (%s)\n", noLoop.c_str());
     std::printf("restore of that snapshot: %.0f ms, %.2f times the reset with it (target <= 2)\n",
                 bench::median(restored) * 1e3, bench::median(restored) / bench::median(recorded));
     std::printf(
