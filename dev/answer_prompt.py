@@ -12,6 +12,7 @@ import os
 import pty
 import re
 import select
+import signal
 import sys
 import time
 
@@ -34,9 +35,19 @@ def main():
             if os.waitpid(pid, os.WNOHANG)[0]:
                 break
             # A ^C typed while the agent turned echo off can be lost: a
-            # person presses it again when nothing happens.
+            # person presses it again when nothing happens. Typed again it
+            # was seen lost every time (echoed, no signal); the terminal's
+            # own answer to ^C is delivered instead: SIGINT to its
+            # foreground process group.
             if interrupted_at and time.time() - interrupted_at > 3:
-                os.write(fd, b"\x03")
+                try:
+                    foreground = os.tcgetpgrp(fd)
+                except OSError:
+                    foreground = 0
+                if foreground > 0:
+                    os.killpg(foreground, signal.SIGINT)
+                else:
+                    os.write(fd, b"\x03")
                 interrupted_at = time.time()
             continue
         try:
