@@ -264,13 +264,24 @@ Status restoreState(const Item& item, const ItemState& state) {
                 return unlocked;
         }
     }
-    if (::fchownat(item.fd(), "", state.uid, state.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+    // An owner or a mode already as recorded is not set again: the change
+    // time stays, so an older snapshot of the same entries still finds them
+    // as it left them. Asked now, not taken from the item's look: a restore
+    // may set an entry twice (its special rights taken back the second time).
+    struct statx current {};
+    const bool known = ::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
+                               STATX_UID | STATX_GID | STATX_MODE, &current) == 0;
+    if ((!known || current.stx_uid != state.uid || current.stx_gid != state.gid) &&
+        ::fchownat(item.fd(), "", state.uid, state.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         return SysError::fromErrno(errno);
     }
     if (!item.isRegularOrFolder()) {
         return {};  // a link has no mode of its own
     }
-    if (changeModeOf(item, state.mode) != 0) {
+    // A chown may have taken set-id bits away: the mode is then set anyway.
+    const bool chowned = !known || current.stx_uid != state.uid || current.stx_gid != state.gid;
+    if ((chowned || (current.stx_mode & 07777) != state.mode) &&
+        changeModeOf(item, state.mode) != 0) {
         return SysError::fromErrno(errno);
     }
     const Attributes attributes{item};

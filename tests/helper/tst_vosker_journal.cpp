@@ -135,6 +135,7 @@ class VoskerJournalTest : public QObject {
     void aCapabilityGoesBackOnlyOntoTheSameContent();
     void aRunKilledAnywhereIsPutBack();
     void anOlderSnapshotGoesOverANewerChangeOnlyWhenAsked();
+    void theNewerUndoneFirstLeavesTheOlderToUndo();
     void hostileJournalsAreRefused_data();
     void hostileJournalsAreRefused();
 };
@@ -289,6 +290,31 @@ void VoskerJournalTest::anOlderSnapshotGoesOverANewerChangeOnlyWhenAsked() {
     QVERIFY2(restore.output.find("Skipped: " + file) != std::string::npos, restore.output.c_str());
     QCOMPARE(gw::test::modeOf(file), 0600u);
     forgetSnapshot(state, name);
+}
+
+// Two changes undone newest first, as the history offers them: putting back
+// what the newer one found already right touches nothing, so the older one
+// still finds its entries as it left them.
+void VoskerJournalTest::theNewerUndoneFirstLeavesTheOlderToUndo() {
+    Sandbox box;
+    const std::string top = box.folder("tree", 0777);
+    // Without an extension: its first bytes are read, so it is recorded by
+    // the newer reset too, which finds it already right.
+    const std::string file = box.file("tree/data", "x", 0666);
+    const std::string state = box.folder("state", 0700);
+    const std::string older = snapshotName("older");
+    const std::string newer = snapshotName("newer");
+    QCOMPARE(voskerWithState(state, {"reset", "-deep", "-snapshot", older, top}).status, 0);
+    QCOMPARE(gw::test::modeOf(file), 0644u);
+    QCOMPARE(voskerWithState(state, {"reset", "-deep", "-snapshot", newer, top}).status, 0);
+    const ProcessResult first = voskerWithState(state, {"restore", newer});
+    QVERIFY2(first.status == 0, first.output.c_str());
+    const ProcessResult second = voskerWithState(state, {"restore", older});
+    QVERIFY2(gw::test::lastLine(second.output) == "Restored 2 items", second.output.c_str());
+    QCOMPARE(gw::test::modeOf(file), 0666u);
+    QCOMPARE(gw::test::modeOf(top), 0777u);
+    forgetSnapshot(state, older);
+    forgetSnapshot(state, newer);
 }
 
 // A journal is read strictly: a line that is not what the writer writes
