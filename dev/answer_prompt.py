@@ -25,6 +25,11 @@ def main():
     answer, argv = args[0], args[1:]
     pid, fd = pty.fork()
     if pid == 0:
+        # A person's terminal: ^C interrupts. Started in the background by a
+        # shell without job control, this process would hand on an ignored
+        # SIGINT, and the agent would never hear the ^C.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
         os.execvp(argv[0], argv)
     shown, answered, chosen = b"", False, False
     deadline = time.time() + 30
@@ -35,19 +40,9 @@ def main():
             if os.waitpid(pid, os.WNOHANG)[0]:
                 break
             # A ^C typed while the agent turned echo off can be lost: a
-            # person presses it again when nothing happens. Typed again it
-            # was seen lost every time (echoed, no signal); the terminal's
-            # own answer to ^C is delivered instead: SIGINT to its
-            # foreground process group.
+            # person presses it again when nothing happens.
             if interrupted_at and time.time() - interrupted_at > 3:
-                try:
-                    foreground = os.tcgetpgrp(fd)
-                except OSError:
-                    foreground = 0
-                if foreground > 0:
-                    os.killpg(foreground, signal.SIGINT)
-                else:
-                    os.write(fd, b"\x03")
+                os.write(fd, b"\x03")
                 interrupted_at = time.time()
             continue
         try:
