@@ -13,6 +13,7 @@
 #include "output_text.h"
 #include "snapshot.h"
 #include "snapshot_format.h"
+#include "tree_walk.h"
 
 namespace vosker {
 namespace {
@@ -169,8 +170,9 @@ class Restorer {
     std::string pathAt(const std::string& leaf) const {
         std::string path;
         for (const auto& part : names_)
-            path += (path.empty() || path.back() == '/' ? "" : "/") + part;
-        return path + (path.empty() || path.back() == '/' ? "" : "/") + leaf;
+            appendPathPart(path, part);
+        appendPathPart(path, leaf);
+        return path;
     }
 
     const gw::platform::HelperServices& services_;
@@ -190,34 +192,25 @@ void Restorer::enter(const std::vector<Into>& into) {
     skipBelow_ = -1;
     current_.reset();
     folders_.clear();
-    names_.clear();
-    auto top = root_ ? gw::platform::duplicateItem(*root_)
-                     : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(ENOENT));
-    if (!top)
-        return;
-    std::vector<ItemIdentity> folders{top->identity()};
-    std::vector<std::string> names{rootName_};
-    Item at = std::move(top.value());
+    names_ = {rootName_};
+    FolderChain chain;
+    bool inOrder = true;  // each line one folder further down
     for (const Into& step : into) {
-        auto child = static_cast<size_t>(step.depth) == folders.size()
-                         ? services_.files.openChild(at, step.name)
-                         : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(EINVAL));
-        if (!child || child->identity() != step.identity ||
-            child->kind() != gw::platform::FileKind::Directory) {
-            // The entries below are met as under a folder that moved; their
-            // paths still say where they were.
-            for (const Into& rest : into)
-                names_.push_back(rest.name);
-            names_.insert(names_.begin(), rootName_);
-            return;
-        }
-        folders.push_back(step.identity);
-        names.push_back(step.name);
-        at = std::move(child.value());
+        inOrder = inOrder && static_cast<size_t>(step.depth) == chain.size() + 1;
+        chain.emplace_back(step.name, step.identity);
+        names_.push_back(step.name);
     }
-    current_ = std::move(at);
-    folders_ = std::move(folders);
-    names_ = std::move(names);
+    // Where the way down fails, the entries below are met as under a folder
+    // that moved; their paths still say where they were.
+    auto reached = root_ && inOrder
+                       ? openAgain(*root_, chain, services_)
+                       : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(ENOENT));
+    if (!reached)
+        return;
+    folders_.push_back(root_->identity());
+    for (const auto& step : chain)
+        folders_.push_back(step.second);
+    current_ = std::move(reached.value());
 }
 
 void Restorer::put(const Record& record) {

@@ -404,7 +404,7 @@ bool Walker::walk(const Unit& unit, std::optional<Item> given) {
     if (unit.depth > 0 && recording_.elsewhere)
         recording_.elsewhere();
     if (!given && !shared_.stopped) {
-        auto found = top_ ? openAgain(*top_, unit.place, shared_.services)
+        auto found = top_ ? openAgain(*top_, chainTo(unit.place), shared_.services)
                           : gw::platform::Result<Item>(gw::platform::SysError::fromErrno(EBADF));
         if (found)
             given = std::move(found.value());

@@ -24,6 +24,13 @@ struct PathNode {
 };
 using Place = std::shared_ptr<const PathNode>;
 
+// PART added to PATH below what it names (the item given may end in "/").
+inline void appendPathPart(std::string& path, const std::string& part) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += part;
+}
+
 inline std::string pathOf(const Place& folder, const std::string& name) {
     std::vector<const std::string*> names;
     for (const PathNode* node = folder.get(); node; node = node->above.get())
@@ -31,8 +38,9 @@ inline std::string pathOf(const Place& folder, const std::string& name) {
     std::reverse(names.begin(), names.end());
     std::string path;
     for (const std::string* part : names)
-        path += (path.empty() || path.back() == '/' ? "" : "/") + *part;
-    return path + (path.empty() || path.back() == '/' ? "" : "/") + name;
+        appendPathPart(path, *part);
+    appendPathPart(path, name);
+    return path;
 }
 
 // The folders below the item given down to FOLDER, top first.
@@ -44,13 +52,14 @@ inline FolderChain chainTo(const Place& folder) {
     return chain;
 }
 
-// FOLDER found again from the item given (TOP), by name at each step and
-// never through a link, each step the inode it was; none where one moved.
+// The folder CHAIN leads to found again from the item given (TOP), by name
+// at each step and never through a link, each step the inode it was; none
+// where one moved.
 inline gw::platform::Result<gw::platform::Item> openAgain(
-    const gw::platform::Item& top, const Place& folder,
+    const gw::platform::Item& top, const FolderChain& chain,
     const gw::platform::HelperServices& services) {
     auto at = gw::platform::duplicateItem(top, false);
-    for (const auto& [name, identity] : chainTo(folder)) {
+    for (const auto& [name, identity] : chain) {
         if (!at)
             break;
         auto child = services.files.openChild(*at, name);
