@@ -255,23 +255,28 @@ bool carriesPrivilege(const ItemState& state) {
 }
 
 Status restoreState(const Item& item, const ItemState& state) {
+    // One look at the entry as it is now decides what is set again: not
+    // taken from the look made when it was opened, as a restore may set an
+    // entry twice (its special rights taken back the second time). An owner
+    // or a mode already as recorded is not set again: the change time stays,
+    // so an older snapshot of the same entries still finds them as it left
+    // them.
+    struct statx current {};
+    const bool known = ::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
+                               STATX_UID | STATX_GID | STATX_MODE, &current) == 0;
+    // The lock is asked of the item itself only where that look can't say.
+    const bool knownUnlocked = known && (current.stx_attributes_mask & STATX_ATTR_IMMUTABLE) &&
+                               !(current.stx_attributes & STATX_ATTR_IMMUTABLE);
     LinuxFileFlags flags;
-    // The lock is asked of the item itself only where its look didn't say.
-    const bool knownUnlocked = item.lockAndBirthKnown() && item.immutable() == false;
     if (item.isRegularOrFolder() && !knownUnlocked) {
         if (auto locks = flags.read(item); locks && locks->immutable) {
             if (auto unlocked = flags.setImmutable(item, false); unlocked.failed())
                 return unlocked;
         }
     }
-    // An owner or a mode already as recorded is not set again: the change
-    // time stays, so an older snapshot of the same entries still finds them
-    // as it left them. Asked now, not taken from the item's look: a restore
-    // may set an entry twice (its special rights taken back the second time).
-    struct statx current {};
-    const bool known = ::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW,
-                               STATX_UID | STATX_GID | STATX_MODE, &current) == 0;
-    if ((!known || current.stx_uid != state.uid || current.stx_gid != state.gid) &&
+    const bool ownerDiffers =
+        !known || current.stx_uid != state.uid || current.stx_gid != state.gid;
+    if (ownerDiffers &&
         ::fchownat(item.fd(), "", state.uid, state.gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
         return SysError::fromErrno(errno);
     }
@@ -279,8 +284,7 @@ Status restoreState(const Item& item, const ItemState& state) {
         return {};  // a link has no mode of its own
     }
     // A chown may have taken set-id bits away: the mode is then set anyway.
-    const bool chowned = !known || current.stx_uid != state.uid || current.stx_gid != state.gid;
-    if ((chowned || (current.stx_mode & 07777) != state.mode) &&
+    if ((ownerDiffers || (current.stx_mode & 07777) != state.mode) &&
         changeModeOf(item, state.mode) != 0) {
         return SysError::fromErrno(errno);
     }
