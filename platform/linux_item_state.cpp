@@ -16,6 +16,7 @@
 #include "attribute_reading.h"
 #include "file_flags.h"
 #include "item_state.h"
+#include "xattr_view.h"
 
 namespace gw::platform {
 namespace {
@@ -25,13 +26,6 @@ namespace {
 struct Attributes {
     const Item& item;
 
-    // Listed without opening the item where it isn't open: a restore of a
-    // plain entry reads nothing else of it. (The kernel's listxattrat
-    // refuses an O_PATH descriptor itself.)
-    ssize_t list(char* buffer, size_t size) const {
-        return item.ioFdIfOpen() >= 0 ? ::flistxattr(item.ioFdIfOpen(), buffer, size)
-                                      : ::listxattr(item.descriptorPath().c_str(), buffer, size);
-    }
     ssize_t get(const std::string& name, char* buffer, size_t size) const {
         return item.ioFd() >= 0
                    ? ::fgetxattr(item.ioFd(), name.c_str(), buffer, size)
@@ -69,17 +63,9 @@ bool ownedOnRestore(const std::string& name) {
     return name.starts_with("user.") || name.starts_with("trusted.") || name == kCapability;
 }
 
-// Every attribute name, the ACLs' among them where they are set.
-Result<std::vector<std::string>> allNames(const Attributes& attributes) {
-    const auto raw =
-        readSized([&](char* buffer, size_t size) { return attributes.list(buffer, size); }, 4);
-    if (!raw) {
-        if (raw.error().code == ENOTSUP)
-            return std::vector<std::string>{};
-        return raw.error();
-    }
-    return splitNames(raw->data(), raw->size());
-}
+// A record lists an entry's attribute names (the ACLs' among them where
+// they are set) at most this many times while the list keeps growing.
+constexpr int kListAttempts = 4;
 
 }  // namespace
 
@@ -222,7 +208,7 @@ Result<ItemState> captureState(const Item& item) {
     // The ACLs are among the names listed where they are set: one call says
     // what most entries carry, which is nothing.
     const Attributes attributes{item};
-    auto names = allNames(attributes);
+    auto names = listAttributeNames(item, kListAttempts);
     if (!names)
         return names.error();
     item.noteAttributeNames(*names);
@@ -289,7 +275,7 @@ Status restoreState(const Item& item, const ItemState& state) {
         return SysError::fromErrno(errno);
     }
     const Attributes attributes{item};
-    auto present = allNames(attributes);
+    auto present = listAttributeNames(item, kListAttempts);
     if (!present)
         return present.error();
     const auto isPresent = [&](const std::string& name) {

@@ -36,16 +36,14 @@ bool XattrView::has(const Item& item, const std::string& name) {
     return list && std::find(list->begin(), list->end(), name) != list->end();
 }
 
-namespace {
-
-// Every attribute name the caller may see, listed through the item's read
-// descriptor or its /proc path; none on a file system without attributes.
-Result<std::vector<std::string>> listAll(const Item& item) {
+Result<std::vector<std::string>> listAttributeNames(const Item& item, int attempts) {
     const std::string path = item.descriptorPath();
-    const auto raw = readSized([&](char* buf, size_t size) {
-        return item.ioFd() >= 0 ? ::flistxattr(item.ioFd(), buf, size)
-                                : ::listxattr(path.c_str(), buf, size);
-    });
+    const auto raw = readSized(
+        [&](char* buf, size_t size) {
+            return item.ioFdIfOpen() >= 0 ? ::flistxattr(item.ioFdIfOpen(), buf, size)
+                                          : ::listxattr(path.c_str(), buf, size);
+        },
+        attempts);
     if (!raw) {
         if (raw.error().code == ENOTSUP) {
             return std::vector<std::string>{};  // no attributes on this file system
@@ -54,8 +52,6 @@ Result<std::vector<std::string>> listAll(const Item& item) {
     }
     return splitNames(raw->data(), raw->size());
 }
-
-}  // namespace
 
 std::vector<std::string> userAttributeNames(const std::vector<std::string>& every) {
     std::vector<std::string> result;
@@ -68,7 +64,7 @@ std::vector<std::string> userAttributeNames(const std::vector<std::string>& ever
 }
 
 Result<std::vector<std::string>> LinuxXattrView::names(const Item& item) {
-    auto all = listAll(item);
+    auto all = listAttributeNames(item);
     if (!all) {
         return all.error();
     }
@@ -84,7 +80,7 @@ Result<std::vector<std::string>> LinuxXattrView::everyName(const Item& item) {
     if (const auto& seen = item.attributeNamesSeen()) {
         return *seen;
     }
-    return listAll(item);
+    return listAttributeNames(item);
 }
 
 Result<std::vector<char>> LinuxXattrView::value(const Item& item, const std::string& name) {

@@ -32,6 +32,12 @@ class XattrView {
 // Of every attribute name in full, the user's, named without "user.".
 std::vector<std::string> userAttributeNames(const std::vector<std::string>& every);
 
+// Every attribute name in full the caller may see, of every namespace:
+// through the item's read descriptor where it is open, else its /proc path
+// (a list is no reason to open it); none on a file system without them.
+// A list that keeps growing under it is asked at most ATTEMPTS times.
+Result<std::vector<std::string>> listAttributeNames(const Item& item, int attempts = 8);
+
 class LinuxXattrView final : public XattrView {
   public:
     Result<std::vector<std::string>> names(const Item& item) override;
