@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <optional>
 #include <ostream>
@@ -84,12 +85,20 @@ bool hasParentStep(const std::string& path) {
 
 }  // namespace
 
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings settings,
                             gw::platform::ItemFiles& files, bool privileged, std::ostream& out) {
     ParseOutcome outcome;
     // "-identity" belongs to the path argument that follows it, whatever
     // becomes of that path.
     std::optional<gw::platform::ItemIdentity> pendingIdentity;
+    // The acl command's "-set" takes entries, not bits.
+    const bool aclCommand = args.size() > 1 && lowered(args[1]) == "acl";
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-v") {
@@ -104,6 +113,12 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
                 break;
             }
             settings.snapshotName = args[++i];  // the option's own value, never a path
+        } else if (arg == "-set" && aclCommand) {
+            if (i + 1 >= args.size()) {
+                outcome.fatal = "Not enough arguments.";
+                break;
+            }
+            settings.aclSpec = args[++i];  // the option's own value, never a path
         } else if (arg == "-set" || arg == "-clear" || arg == "-files" || arg == "-folders") {
             const auto bits = i + 1 < args.size() ? modeBits(args[i + 1]) : std::nullopt;
             if (!bits) {

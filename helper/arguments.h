@@ -20,6 +20,9 @@ struct ParseOutcome {
 // `settings` comes in with its login name already set. As root (`privileged`)
 // a path is looked at only through the link-free opening, and one with a
 // ".." step is refused.
+// The command word as anyone but pkexec's policy may write it.
+std::string lowered(std::string text);
+
 ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings settings,
                             gw::platform::ItemFiles& files, bool privileged, std::ostream& out);
 

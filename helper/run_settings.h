@@ -44,6 +44,8 @@ struct RunSettings {
     // are added; those not named stay). The item itself keeps its own.
     std::optional<mode_t> filesMode;
     std::optional<mode_t> foldersMode;
+    // "acl": "-set SPEC", the entries setfacl -m and -x would take.
+    std::optional<std::string> aclSpec;
 };
 
 }  // namespace vosker

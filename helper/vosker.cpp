@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <ostream>
 
+#include "acl_change.h"
 #include "arguments.h"
 #include "item_opening.h"
 #include "item_reset.h"
@@ -22,12 +22,6 @@ namespace {
 int exitWithError(std::ostream& out, const std::string& text) {
     out << "error: " << text << '\n';
     return 1;
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // "-deep": every tree in turn, one count for all of them. With "-progress",
@@ -254,6 +248,7 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         return exitWithError(out, "No files to process");
     }
     ItemAction action;
+    gw::platform::AclChangeSet aclChanges;
     if (command == "reset") {
         action = [&](const gw::platform::Item& item) {
             return resetOpenedItem(item, settings, services, out, topItemJudgement(services));
@@ -294,6 +289,16 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         action = [&](const gw::platform::Item& item) {
             return changeMode(item, settings, services, out);
         };
+    } else if (command == "acl") {
+        if (!settings.aclSpec)
+            return exitWithError(out, "The acl command needs -set ENTRIES");
+        auto edit = gw::platform::parseAclChanges(*settings.aclSpec, services.accounts);
+        if (auto* problem = std::get_if<std::string>(&edit))
+            return exitWithError(out, *problem);
+        aclChanges = std::get<gw::platform::AclChangeSet>(std::move(edit));
+        action = [&](const gw::platform::Item& item) {
+            return changeAcl(item, aclChanges, true, services);
+        };
     } else if (command == "lock" || command == "unlock") {
         action = [&, locked = command == "lock"](const gw::platform::Item& item) {
             return changeLock(item, locked, settings, services, out);
@@ -301,19 +306,26 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     } else {
         return exitWithError(out, "Unknown command: \"" + printable(args[1]) + "\"");
     }
-    if (settings.nestedScan && command != "reset" && command != "mode")
-        return exitWithError(out, "-deep goes with the reset and mode commands only");
-    const EntryAction insideRights = command == "mode" ? EntryAction([&](const gw::platform::Item&
-                                                                             item,
-                                                                         bool top) {
-        return top ? ResetOutcome{0, "S'all good"} : setEnclosedRights(item, settings, services);
-    })
-                                                       : EntryAction();
-    const AlreadyDone insideRightsSet = command == "mode"
-                                            ? AlreadyDone([&](const gw::platform::Item& item) {
-                                                  return enclosedRightsAlreadySet(item, settings);
-                                              })
-                                            : AlreadyDone();
+    if (settings.nestedScan && command != "reset" && command != "mode" && command != "acl")
+        return exitWithError(out, "-deep goes with the reset, mode and acl commands only");
+    EntryAction insideRights;
+    AlreadyDone insideRightsSet;
+    if (command == "mode") {
+        insideRights = [&](const gw::platform::Item& item, bool top) {
+            return top ? ResetOutcome{0, "S'all good"}
+                       : setEnclosedRights(item, settings, services);
+        };
+        insideRightsSet = [&](const gw::platform::Item& item) {
+            return enclosedRightsAlreadySet(item, settings);
+        };
+    } else if (command == "acl") {
+        insideRights = [&](const gw::platform::Item& item, bool top) {
+            return changeAcl(item, aclChanges, top, services);
+        };
+        insideRightsSet = [&](const gw::platform::Item& item) {
+            return aclAlreadySet(item, aclChanges, services);
+        };
+    }
     const auto body = [&](const Recording& recording) {
         return settings.nestedScan
                    ? resetTrees(settings, services, out, recording, insideRights, insideRightsSet)

@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "acl_changes.h"
 #include "item.h"
+#include "sys_error.h"
 
 namespace gw::platform {
 
@@ -30,6 +32,18 @@ class AclStore {
         (void)item;
         return std::nullopt;
     }
+    // The item's access list (made from its mode where none is stored) and,
+    // for a folder, its default list.
+    virtual Result<AclPair> readAcls(const Item& item) {
+        (void)item;
+        return SysError::withText("Access lists are not supported here", 95);
+    }
+    // Writes the lists of AFTER that differ from BEFORE (what readAcls gave),
+    // the access list first; an empty default list is removed.
+    virtual Status writeAcls(const Item& item, const AclPair& before, const AclPair& after) {
+        (void)item, (void)before, (void)after;
+        return SysError::withText("Access lists are not supported here", 95);
+    }
 };
 
 // The attributes the kernel keeps a file's access ACL and a folder's
@@ -47,6 +61,8 @@ class LinuxAclStore final : public AclStore {
     int removeAcl(const Item& item) override;
     int removeAclKeepingMode(const Item& item, mode_t mode) override;
     std::optional<unsigned> owningGroupEntry(const Item& item) override;
+    Result<AclPair> readAcls(const Item& item) override;
+    Status writeAcls(const Item& item, const AclPair& before, const AclPair& after) override;
 
   private:
     int remove(const Item& item, std::optional<mode_t> mode);

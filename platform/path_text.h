@@ -15,4 +15,10 @@ std::string parentPath(std::string_view path);
 // ".hidden" and "name.".
 std::string pathExtension(std::string_view path);
 
+// A name as Grantwell prints it on a line of text: control characters and
+// backslashes escaped (\n, \t, \r, \\, \xNN), so no file name can end a
+// line or forge one ("progress 5 5"). Other bytes, UTF-8 included, stay as
+// they are.
+std::string printable(std::string_view text);
+
 }  // namespace gw::platform

@@ -1,0 +1,314 @@
+#include "acl_changes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <tuple>
+
+#include "path_text.h"
+
+namespace gw::platform {
+namespace {
+
+// Far more than any list the kernel keeps (an attribute holds at most
+// 64 KB): a longer text is not an edit anyone wrote.
+constexpr size_t kLongestSpec = 65536;
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::optional<unsigned> decimalId(const std::string& text) {
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // (unsigned)-1 is "no id" to chown and to the kernel.
+    if (error != std::errc() || end != text.data() + text.size() || value == ~0u)
+        return std::nullopt;
+    return value;
+}
+
+struct Rights {
+    unsigned bits = 0;
+    bool searchOnFolders = false;
+};
+
+std::optional<Rights> parseRights(const std::string& text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '7')
+        return Rights{static_cast<unsigned>(text[0] - '0'), false};
+    if (text.empty() || text.size() > 3)
+        return std::nullopt;
+    Rights rights;
+    std::string seen;
+    for (const char c : text) {
+        if (c != '-' && seen.find(c) != std::string::npos)
+            return std::nullopt;
+        seen += c;
+        switch (c) {
+            case 'r':
+                rights.bits |= 4;
+                break;
+            case 'w':
+                rights.bits |= 2;
+                break;
+            case 'x':
+                rights.bits |= 1;
+                break;
+            case 'X':
+                rights.searchOnFolders = true;
+                break;
+            case '-':
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    // "xX" says execute twice.
+    if ((rights.bits & 1) && rights.searchOnFolders)
+        return std::nullopt;
+    return rights;
+}
+
+std::optional<AclTag> tagNamed(const std::string& word, bool named) {
+    if (word == "u" || word == "user")
+        return named ? AclTag::user : AclTag::owner;
+    if (word == "g" || word == "group")
+        return named ? AclTag::group : AclTag::owningGroup;
+    if (word == "m" || word == "mask")
+        return AclTag::mask;
+    if (word == "o" || word == "other")
+        return AclTag::other;
+    return std::nullopt;
+}
+
+std::variant<AclChangeEntry, std::string> parseEntry(const std::string& text, Accounts& accounts) {
+    const auto wrong = [&](const std::string& why) {
+        return "The entry \"" + printable(text) + "\" " + why;
+    };
+    AclChangeEntry entry;
+    entry.text = text;
+    std::string rest = text;
+    if (!rest.empty() && rest.front() == '-') {
+        entry.removal = true;
+        rest.erase(0, 1);
+    }
+    auto fields = split(rest, ':');
+    if (!fields.empty() && (fields.front() == "d" || fields.front() == "default")) {
+        entry.newItems = true;
+        fields.erase(fields.begin());
+    }
+    // A removal names its entry alone ("u:eve", or "u:eve:" as setfacl -x
+    // also takes it); anything else says its rights.
+    if (entry.removal && fields.size() == 3 && fields[2].empty())
+        fields.pop_back();
+    if (fields.size() != (entry.removal ? 2u : 3u))
+        return wrong(entry.removal ? "is not TYPE:NAME" : "is not TYPE:NAME:RIGHTS");
+    const std::string& name = fields[1];
+    const auto tag = tagNamed(fields[0], !name.empty());
+    if (!tag)
+        return wrong("does not start with u, g, m or o");
+    entry.tag = *tag;
+    if ((entry.tag == AclTag::mask || entry.tag == AclTag::other) && !name.empty())
+        return wrong("names an account where none belongs");
+    if (entry.tag == AclTag::user || entry.tag == AclTag::group) {
+        std::optional<unsigned> id;
+        if (entry.tag == AclTag::user) {
+            const auto account = accounts.userNamed(name);
+            id = account ? std::optional<unsigned>(account->uid) : decimalId(name);
+            if (!id)
+                return wrong("names no user account: there is no user \"" + printable(name) + "\"");
+        } else {
+            id = accounts.groupNamed(name);
+            if (!id || *id == ~0u)
+                return wrong("names no group: there is no group \"" + printable(name) + "\"");
+        }
+        entry.id = *id;
+    }
+    if (entry.removal) {
+        if (entry.tag != AclTag::user && entry.tag != AclTag::group)
+            return wrong("removes an entry every list keeps (only named entries can be removed)");
+        return entry;
+    }
+    const auto rights = parseRights(fields[2]);
+    if (!rights)
+        return wrong("has rights that are not letters from \"rwxX-\" or one digit from 0 to 7");
+    entry.rights = rights->bits;
+    entry.searchOnFolders = rights->searchOnFolders;
+    return entry;
+}
+
+bool sameEntry(const AclRow& row, AclTag tag, unsigned id) {
+    return row.tag == tag && row.id == id;
+}
+
+void sortRows(AclRows& rows) {
+    std::sort(rows.begin(), rows.end(), [](const AclRow& a, const AclRow& b) {
+        return std::tie(a.tag, a.id) < std::tie(b.tag, b.id);
+    });
+}
+
+// As libacl's acl_calc_mask: the union of the group class, a mask made only
+// where a named entry needs one, kept where there is one.
+void recomputeMask(AclRows& rows) {
+    unsigned rights = 0;
+    bool named = false;
+    AclRow* mask = nullptr;
+    for (auto& row : rows) {
+        if (row.tag == AclTag::mask)
+            mask = &row;
+        if (row.tag == AclTag::user || row.tag == AclTag::group)
+            named = true;
+        if (row.tag == AclTag::user || row.tag == AclTag::group || row.tag == AclTag::owningGroup)
+            rights |= row.rights;
+    }
+    if (mask)
+        mask->rights = rights;
+    else if (named)
+        rows.push_back(AclRow{AclTag::mask, 0, rights});
+}
+
+void applyTo(AclRows& rows, const AclChangeEntry& entry, bool canRun) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const AclRow& row) {
+        return sameEntry(row, entry.tag, entry.id);
+    });
+    if (entry.removal) {
+        if (found != rows.end())
+            rows.erase(found);
+        return;
+    }
+    const unsigned rights = entry.rights | (entry.searchOnFolders && canRun ? 1u : 0u);
+    if (found != rows.end())
+        found->rights = rights;
+    else
+        rows.push_back(AclRow{entry.tag, entry.id, rights});
+}
+
+}  // namespace
+
+bool AclChangeSet::touchesNewItems() const {
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const AclChangeEntry& entry) { return entry.newItems; });
+}
+
+std::variant<AclChangeSet, std::string> parseAclChanges(const std::string& spec,
+                                                        Accounts& accounts) {
+    if (spec.empty())
+        return std::string("The change names no entry");
+    if (spec.size() > kLongestSpec)
+        return std::string("The change is longer than any access list can be");
+    AclChangeSet edit;
+    for (const auto& text : split(spec, ',')) {
+        if (text.empty())
+            return std::string("The change has an empty entry (two commas, or one at an end)");
+        auto parsed = parseEntry(text, accounts);
+        if (auto* problem = std::get_if<std::string>(&parsed))
+            return std::move(*problem);
+        auto& entry = std::get<AclChangeEntry>(parsed);
+        for (const auto& earlier : edit.entries) {
+            if (earlier.newItems == entry.newItems && earlier.tag == entry.tag &&
+                earlier.id == entry.id)
+                return "The entries \"" + printable(earlier.text) + "\" and \"" +
+                       printable(entry.text) + "\" are about the same entry";
+        }
+        edit.entries.push_back(std::move(entry));
+    }
+    return edit;
+}
+
+std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const AclChangeSet& edit,
+                                                   bool folder, bool canRun, bool skipNewItems) {
+    AclPair result = current;
+    bool accessMaskGiven = false;
+    bool newItemsMaskGiven = false;
+    bool accessTouched = false;
+    bool newItemsTouched = false;
+    for (const auto& entry : edit.entries) {
+        if (!entry.newItems) {
+            applyTo(result.access, entry, canRun);
+            accessTouched = true;
+            accessMaskGiven = accessMaskGiven || (entry.tag == AclTag::mask && !entry.removal);
+            continue;
+        }
+        if (!folder) {
+            if (skipNewItems)
+                continue;
+            return "The entry \"" + printable(entry.text) +
+                   "\" is for new items inside a folder, and this item is not a folder";
+        }
+        // A default list begins as the item's own owner, group and others.
+        if (result.newItems.empty() && !entry.removal) {
+            for (const auto& row : result.access) {
+                if (row.tag == AclTag::owner || row.tag == AclTag::owningGroup ||
+                    row.tag == AclTag::other)
+                    result.newItems.push_back(row);
+            }
+        }
+        // "X" in a default list: what new folders inside will get, as setfacl
+        // judges it by the folder the list is set on.
+        applyTo(result.newItems, entry, canRun);
+        newItemsTouched = true;
+        newItemsMaskGiven = newItemsMaskGiven || (entry.tag == AclTag::mask && !entry.removal);
+    }
+    // A list the edit doesn't name keeps its mask, however it was set.
+    if (accessTouched && !accessMaskGiven)
+        recomputeMask(result.access);
+    if (newItemsTouched && !newItemsMaskGiven && !result.newItems.empty())
+        recomputeMask(result.newItems);
+    sortRows(result.access);
+    sortRows(result.newItems);
+    return result;
+}
+
+std::string aclRowText(const AclRow& row, Accounts& accounts) {
+    std::string text;
+    switch (row.tag) {
+        case AclTag::owner:
+            text = "user::";
+            break;
+        case AclTag::user:
+            text = "user:" + accounts.userName(row.id) + ":";
+            break;
+        case AclTag::owningGroup:
+            text = "group::";
+            break;
+        case AclTag::group:
+            text = "group:" + accounts.groupName(row.id) + ":";
+            break;
+        case AclTag::mask:
+            text = "mask::";
+            break;
+        case AclTag::other:
+            text = "other::";
+            break;
+    }
+    text += (row.rights & 4) ? 'r' : '-';
+    text += (row.rights & 2) ? 'w' : '-';
+    text += (row.rights & 1) ? 'x' : '-';
+    return text;
+}
+
+mode_t aclModeBits(const AclRows& access) {
+    unsigned owner = 0, group = 0, other = 0;
+    std::optional<unsigned> mask;
+    for (const auto& row : access) {
+        if (row.tag == AclTag::owner)
+            owner = row.rights;
+        else if (row.tag == AclTag::owningGroup)
+            group = row.rights;
+        else if (row.tag == AclTag::other)
+            other = row.rights;
+        else if (row.tag == AclTag::mask)
+            mask = row.rights;
+    }
+    return static_cast<mode_t>((owner << 6) | (mask.value_or(group) << 3) | other);
+}
+
+}  // namespace gw::platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "accounts.h"
+
+namespace gw::platform {
+
+// The kinds of entry a POSIX ACL holds, in the order the kernel keeps them.
+enum class AclTag { owner, user, owningGroup, group, mask, other };
+
+// One entry: rights as three bits (read 4, write 2, execute 1).
+struct AclRow {
+    AclTag tag = AclTag::owner;
+    unsigned id = 0;  // the named user's or group's id; 0 for the others
+    unsigned rights = 0;
+    bool operator==(const AclRow&) const = default;
+};
+using AclRows = std::vector<AclRow>;
+
+// An item's two lists: what is allowed now, and what new items inside a
+// folder start with (empty: none stored).
+struct AclPair {
+    AclRows access;
+    AclRows newItems;
+    bool operator==(const AclPair&) const = default;
+};
+
+// One entry of an edit, as "setfacl -m" and "-x" take it.
+struct AclChangeEntry {
+    std::string text;       // as written: what an error names
+    bool newItems = false;  // "d:": the folder's default list
+    bool removal = false;   // "-u:eve": the entry goes
+    AclTag tag = AclTag::owner;
+    unsigned id = 0;
+    unsigned rights = 0;
+    bool searchOnFolders = false;  // "X": execute for folders and for what can already run
+};
+
+struct AclChangeSet {
+    std::vector<AclChangeEntry> entries;
+    bool touchesNewItems() const;
+};
+
+// "u:bob:rw-,g:devs:r-x,-u:eve,m::rwx,d:g:devs:rwx": entries separated by
+// commas; "u", "g", "m", "o" or their long words; "d:" or "default:" for
+// the default list; a leading "-" removes a named entry. Rights are letters
+// from "rwxX-", each at most once, or one octal digit. Strict: a name with
+// no account, a bad letter, an entry given twice or the base entries
+// removed is an error naming the entry, and there is no edit at all.
+std::variant<AclChangeSet, std::string> parseAclChanges(const std::string& spec,
+                                                        Accounts& accounts);
+
+// What the edit makes of an item's lists, as setfacl would: an entry
+// changed in place or added, a removal of an absent entry ignored, a
+// default list started from the access list's base entries, and each list's
+// mask recomputed as the union of its group class unless the edit sets it.
+// CANRUN: the item is a folder or has an execute bit (for "X"). An edit of
+// the default list on anything but a folder is an error naming the entry;
+// with SKIPNEWITEMS those entries are left out instead (files inside a tree).
+std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const AclChangeSet& edit,
+                                                   bool folder, bool canRun,
+                                                   bool skipNewItems = false);
+
+// "user:bob:rw-", as getfacl prints an entry ("default:" in front for the
+// default list); names through ACCOUNTS.
+std::string aclRowText(const AclRow& row, Accounts& accounts);
+
+// The mode's nine bits an access list stands for (the mask as the group's
+// where there is one).
+mode_t aclModeBits(const AclRows& access);
+
+}  // namespace gw::platform
