@@ -103,8 +103,27 @@ QString aclWords(const platform::AclEdit& edit) {
                : QCoreApplication::translate("change", "Change the access list: %1").arg(what);
 }
 
-std::vector<std::string> aclCommands(const platform::AclEdit& edit, const std::string& item) {
-    const std::string setfacl = edit.defaultAcl ? "setfacl -d " : "setfacl ";
+// The edit as one list of entries for Vosker's acl command: "d:" on each
+// entry of the default list, "-" on each removal. A list put back whole has
+// no such form.
+std::optional<std::string> aclSpec(const platform::AclEdit& edit) {
+    if (edit.replace)
+        return std::nullopt;
+    std::string spec;
+    const std::string list = edit.defaultAcl ? "d:" : "";
+    for (const auto& entry : edit.modify)
+        spec += (spec.empty() ? "" : ",") + list + entry;
+    for (const auto& entry : edit.remove)
+        spec += (spec.empty() ? "-" : ",-") + list + entry;
+    if (spec.empty())
+        return std::nullopt;
+    return spec;
+}
+
+std::vector<std::string> aclCommands(const platform::AclEdit& edit, const std::string& item,
+                                     bool inside) {
+    const std::string setfacl =
+        std::string(inside ? "setfacl -R " : "setfacl ") + (edit.defaultAcl ? "-d " : "");
     if (edit.replace) {
         if (edit.replace->empty())
             return {edit.defaultAcl ? "setfacl -k " + item : "setfacl -b " + item};
@@ -151,9 +170,10 @@ Change Change::group(std::string path, std::optional<platform::ItemIdentity> ide
 }
 
 Change Change::accessList(std::string path, std::optional<platform::ItemIdentity> identity,
-                          platform::AclEdit edit) {
+                          platform::AclEdit edit, bool inside) {
     Change change = about(Kind::accessList, std::move(path), identity);
     change.acl = std::move(edit);
+    change.aclInside = inside;
     return change;
 }
 
@@ -219,7 +239,10 @@ QString Change::words() const {
             return QCoreApplication::translate("change", "Give the item to the group %1")
                 .arg(QString::fromStdString(groupName));
         case Kind::accessList:
-            return aclWords(acl);
+            return aclInside ? QCoreApplication::translate(
+                                   "change", "%1, on the folder and everything inside it")
+                                   .arg(aclWords(acl))
+                             : aclWords(acl);
         case Kind::lock:
             return locked ? QCoreApplication::translate("change", "Lock the item")
                           : QCoreApplication::translate("change", "Unlock the item");
@@ -285,7 +308,7 @@ std::vector<std::string> Change::commands() const {
         case Kind::group:
             return {"chgrp " + typed(groupName) + " " + item};
         case Kind::accessList:
-            return aclCommands(acl, item);
+            return aclCommands(acl, item, aclInside);
         case Kind::lock:
             return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
         case Kind::attribute: {
@@ -343,7 +366,16 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
         }
         case Kind::group:
             return std::vector<std::string>{"group", "-groupname", groupName};
-        case Kind::accessList:
+        case Kind::accessList: {
+            const auto spec = aclSpec(acl);
+            if (!spec)
+                return std::nullopt;
+            std::vector<std::string> arguments{"acl"};
+            if (aclInside)
+                arguments.emplace_back("-deep");
+            arguments.insert(arguments.end(), {"-set", *spec});
+            return arguments;
+        }
         case Kind::attribute:
             return std::nullopt;
         case Kind::owner:

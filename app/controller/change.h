@@ -43,9 +43,10 @@ struct Change {
     std::optional<mode_t> foldersMode;
     // owner: the new owner; reset: the account items are given to.
     std::string account;
-    std::string groupName;  // group: the new owning group
-    platform::AclEdit acl;  // accessList: the edit, as setfacl takes it
-    bool locked = false;    // lock: locked (true) or unlocked
+    std::string groupName;   // group: the new owning group
+    platform::AclEdit acl;   // accessList: the edit, as setfacl takes it
+    bool aclInside = false;  // accessList: also on everything inside the folder
+    bool locked = false;     // lock: locked (true) or unlocked
     // attribute: one of the user's extended attributes (named without
     // "user."), set to the value, or removed where there is none.
     std::string attributeName;
@@ -70,7 +71,7 @@ struct Change {
     static Change lock(std::string path, std::optional<platform::ItemIdentity> identity,
                        bool locked);
     static Change accessList(std::string path, std::optional<platform::ItemIdentity> identity,
-                             platform::AclEdit edit);
+                             platform::AclEdit edit, bool inside = false);
     static Change attribute(std::string path, std::optional<platform::ItemIdentity> identity,
                             std::string name, std::optional<std::string> value);
     static Change resetTo(std::string path, std::optional<platform::ItemIdentity> identity,
@@ -80,7 +81,8 @@ struct Change {
 
     bool reachesInside() const {
         return (kind == Kind::reset && reset.deep) ||
-               (kind == Kind::mode && (filesMode || foldersMode));
+               (kind == Kind::mode && (filesMode || foldersMode)) ||
+               (kind == Kind::accessList && aclInside);
     }
     // The mode an item with `current` has after this change.
     mode_t modeFrom(mode_t current) const { return (current & ~clearBits) | setBits; }

@@ -73,6 +73,7 @@ QVariantMap changeRecord(const Change& change) {
     record[u"account"_s] = bytes(change.account);
     record[u"groupName"_s] = bytes(change.groupName);
     record[u"aclDefault"_s] = change.acl.defaultAcl;
+    record[u"aclInside"_s] = change.aclInside;
     record[u"aclModify"_s] = list(change.acl.modify);
     record[u"aclRemove"_s] = list(change.acl.remove);
     if (change.acl.replace)
@@ -116,6 +117,7 @@ std::optional<Change> changeFromRecord(const QVariantMap& record) {
     change.account = text(record.value(u"account"_s));
     change.groupName = text(record.value(u"groupName"_s));
     change.acl.defaultAcl = record.value(u"aclDefault"_s).toBool();
+    change.aclInside = record.value(u"aclInside"_s).toBool();
     change.acl.modify = strings(record.value(u"aclModify"_s));
     change.acl.remove = strings(record.value(u"aclRemove"_s));
     if (record.contains(u"aclReplace"_s))

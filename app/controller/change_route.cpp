@@ -24,9 +24,18 @@ ChangeRoute routeFor(const Change& change) {
                     .administratorAction = "com.ambrel.grantwell.group",
                     .prompt = prompts::kGroup};
         case Kind::attribute:
-        case Kind::accessList:
             // The owner may; nobody is asked for more.
             return {.ownRights = true, .inWindow = true};
+        case Kind::accessList:
+            // The owner edits in the window; a whole tree is Vosker's walk;
+            // anyone else asks the administrator. A list put back whole (an
+            // undo in the window) has no helper command and no one to ask.
+            if (!change.helperCommand())
+                return {.ownRights = true, .inWindow = true};
+            return {.ownRights = true,
+                    .inWindow = !change.reachesInside(),
+                    .administratorAction = "com.ambrel.grantwell.acl",
+                    .prompt = prompts::kAcl};
         case Kind::lock:
             // Only root may change the lock on Linux, but root may be the
             // one running the window.

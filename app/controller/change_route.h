@@ -17,6 +17,7 @@ inline constexpr auto kOwner = "Please Authorize changing of the file owner";
 inline constexpr auto kGroup = "Please Authorize Grantwell to give this item to another group";
 inline constexpr auto kLock = "Please Authorize Grantwell to lock or unlock this item";
 inline constexpr auto kMode = "Please Authorize Grantwell to change the permissions of this item";
+inline constexpr auto kAcl = "Please Authorize Grantwell to change who may use this item";
 inline constexpr auto kUndo = "Please Authorize Grantwell to undo the reset";
 }  // namespace prompts
 

@@ -67,7 +67,10 @@ bool ChangeRunner::run(const Change& change, Options options) {
     walking_ = false;
     // What the change touches is recorded first, for undo: by the helper, in
     // a snapshot, for a reset; here, as the value it had, for a single fact.
-    snapshot_ = change.kind == Change::Kind::reset || change.reachesInside()
+    // An access list Vosker edits is recorded even on one item: behind the
+    // prompt, the window could not put the old list back itself.
+    snapshot_ = change.kind == Change::Kind::reset || change.reachesInside() ||
+                        (change.kind == Change::Kind::accessList && change.helperCommand())
                     ? platform_.newSnapshotName()
                     : std::string();
     before_.reset();
@@ -328,7 +331,10 @@ std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
                 return Change::group(change.path, change.identity, std::to_string(before_->group));
             return std::nullopt;
         case Change::Kind::accessList:
-            if (aclBefore_)
+            if (!snapshot_.empty() && (elevated || change.reachesInside()) &&
+                (elevated || !unrecorded_->load()))
+                return Change::restore(change.path, change.identity, snapshot_, elevated);
+            if (aclBefore_ && !change.reachesInside())
                 return Change::accessList(
                     change.path, change.identity,
                     {.defaultAcl = change.acl.defaultAcl, .replace = *aclBefore_});

@@ -47,8 +47,8 @@ void requireValid(const AclRows& rows, bool mayBeEmpty) {
     for (const auto& row : rows) {
         if (!seen.insert({row.tag, row.id}).second || row.rights > 7)
             std::abort();
-        base += row.tag == AclTag::owner || row.tag == AclTag::owningGroup ||
-                row.tag == AclTag::other;
+        base +=
+            row.tag == AclTag::owner || row.tag == AclTag::owningGroup || row.tag == AclTag::other;
         named = named || row.tag == AclTag::user || row.tag == AclTag::group;
         mask = mask || row.tag == AclTag::mask;
     }

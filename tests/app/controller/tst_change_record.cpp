@@ -39,6 +39,8 @@ class ChangeRecordTest : public QObject {
                                                             .modify = {"u:bob:rw-"},
                                                             .remove = {"g:devs"},
                                                             .replace = "u::rw-"});
+        QTest::newRow("access list inside")
+            << Change::accessList(kPath, kIdentity, {.modify = {"u:bob:rwX"}}, true);
         QTest::newRow("attribute") << Change::attribute(kPath, kIdentity, "tag\xfe", "v\n\x01");
         QTest::newRow("attribute removed")
             << Change::attribute(kPath, kIdentity, "tag", std::nullopt);

@@ -161,6 +161,25 @@ std::vector<Row> rows() {
          .result = Result::failed,
          .reason = QString::fromLocal8Bit(::strerror(EROFS))},
         {.name = "access list, own rights", .change = acl, .undo = backToAcl},
+        {.name = "access list of someone else's: Vosker behind the prompt, recorded",
+         .change = acl,
+         .refusal = EPERM,
+         .prompt = Elevation::succeeded,
+         .undo = restoreElevated},
+        {.name = "access list put back whole, someone else's: nobody to ask",
+         .change = backToAcl,
+         .refusal = EPERM,
+         .result = Result::failed,
+         .reason = eperm},
+        {.name = "access list on everything inside: Vosker's walk, recorded",
+         .change = Change::accessList(kPath, std::nullopt, {.modify = {"u:bob:rwX"}}, true),
+         .undo = restoreOwn},
+        {.name = "access list on everything inside, refused: the prompt",
+         .change = Change::accessList(kPath, std::nullopt, {.modify = {"u:bob:rwX"}}, true),
+         .helperStatus = 1,
+         .helperOutput = "error: Unable to change the access list: Operation not permitted\n",
+         .prompt = Elevation::succeeded,
+         .undo = restoreElevated},
         {.name = "attribute removed, its bytes kept for undo",
          .change = Change::attribute(kPath, std::nullopt, "origin", std::nullopt),
          .undo = Change::attribute(kPath, std::nullopt, "origin", "https://example.com")},
@@ -357,7 +376,8 @@ class ChangeRunnerTest : public QObject {
         // Asked for the administrator exactly when the row scripts an answer.
         QCOMPARE(system.prompts.size(), expected.prompt ? 1U : 0U);
         QCOMPARE(outcome.elevated, expected.prompt.has_value());
-        const bool helperRun = expected.change.kind == Change::Kind::reset;
+        const bool helperRun =
+            expected.change.kind == Change::Kind::reset || expected.change.reachesInside();
         QCOMPARE(system.children.size(), helperRun ? 1U : 0U);
         // What the helper changes is recorded first, behind the prompt too.
         for (const auto& line : system.children)
@@ -367,13 +387,20 @@ class ChangeRunnerTest : public QObject {
             QVERIFY(std::find(line.begin(), line.end(), kSnapshot) != line.end());
         }
         // Behind the prompt a mode is Vosker's own command, bits on and
-        // off, and a group its group command.
+        // off, a group its group command, an access list its acl command,
+        // recorded.
         if (expected.prompt && (expected.change.kind == Change::Kind::mode ||
-                                expected.change.kind == Change::Kind::group)) {
+                                expected.change.kind == Change::Kind::group ||
+                                expected.change.kind == Change::Kind::accessList)) {
             const std::vector<std::string> words =
                 expected.change.kind == Change::Kind::mode
                     ? std::vector<std::string>{"mode", "-set", "644", "-clear", "7133"}
-                    : std::vector<std::string>{"group", "-groupname", "staff"};
+                : expected.change.kind == Change::Kind::group
+                    ? std::vector<std::string>{"group", "-groupname", "staff"}
+                : expected.change.aclInside
+                    ? std::vector<std::string>{"acl",       "-deep",     "-progress", "-set",
+                                               "u:bob:rwX", "-snapshot", kSnapshot}
+                    : std::vector<std::string>{"acl", "-set", "u:bob:rw-", "-snapshot", kSnapshot};
             const auto& line = system.prompts.front();
             QVERIFY(std::search(line.begin(), line.end(), words.begin(), words.end()) !=
                     line.end());
@@ -468,6 +495,10 @@ class ChangeRunnerTest : public QObject {
             u"setfacl -m u:alice:rw- '/a b'"_s);
         add("no more defaults", 8, u"Change what new items inside get: remove every entry"_s,
             u"setfacl -k '/a b'"_s);
+        add("access list inside", 9,
+            u"Change what new items inside get: give u:bob:rwX, on the folder and everything "
+            u"inside it"_s,
+            u"setfacl -R -d -m u:bob:rwX '/a b'"_s);
     }
 
     void aChangeSaysWhatItDoes() {
@@ -486,11 +517,13 @@ class ChangeRunnerTest : public QObject {
             Change::accessList(path, std::nullopt,
                                {.modify = {"u:alice:rw-"}, .remove = {"g:staff"}}),
             Change::accessList(path, std::nullopt, {.defaultAcl = true, .replace = ""}),
+            Change::accessList(path, std::nullopt, {.defaultAcl = true, .modify = {"u:bob:rwX"}},
+                               true),
         };
         const Change& change = changes[static_cast<size_t>(which)];
         QCOMPARE(change.words(), words);
         QCOMPARE(QString::fromStdString(change.commands().front()), command);
-        QCOMPARE(change.reachesInside(), which == 5);
+        QCOMPARE(change.reachesInside(), which == 5 || which == 9);
     }
 };
 
