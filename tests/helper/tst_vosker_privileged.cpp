@@ -8,6 +8,7 @@
 
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <memory>
 
@@ -44,15 +45,26 @@ struct Snapshot {
     mode_t mode = 0;
     std::vector<std::string> xattrs;
     bool immutable = false;
+    std::string acls;  // both lists as the kernel keeps them
     bool operator==(const Snapshot&) const = default;
 };
+
+std::string rawAttribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    return size < 0 ? std::string("none") : value.substr(0, static_cast<size_t>(size));
+}
 
 Snapshot snapshotOf(const std::string& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
-    return Snapshot{st.st_uid, st.st_gid, st.st_mode & 07777,
+    return Snapshot{st.st_uid,
+                    st.st_gid,
+                    st.st_mode & 07777,
                     S_ISREG(st.st_mode) ? gw::test::userXattrs(path) : std::vector<std::string>{},
-                    S_ISREG(st.st_mode) && gw::test::isImmutable(path)};
+                    S_ISREG(st.st_mode) && gw::test::isImmutable(path),
+                    rawAttribute(path, "system.posix_acl_access") +
+                        rawAttribute(path, "system.posix_acl_default")};
 }
 
 // The user's folder x holds the item x/dir/v; root's folder victim holds a
@@ -114,6 +126,7 @@ void addCommandRows() {
     QTest::newRow("group") << QStringList{u"group"_s, u"-groupname"_s, u"nogroup"_s};
     QTest::newRow("lock") << QStringList{u"lock"_s};
     QTest::newRow("mode") << QStringList{u"mode"_s, u"-set"_s, u"4020"_s, u"-clear"_s, u"400"_s};
+    QTest::newRow("acl") << QStringList{u"acl"_s, u"-set"_s, u"u:nobody:rw,g:nogroup:r"_s};
 }
 
 // The command's words, then the item.
@@ -144,6 +157,7 @@ class VoskerPrivilegedTest : public QObject {
     void hostileItemsAreRefused();
     void matchingIdentityIsAccepted();
     void finalLinkIsStillResetAsTheLink();
+    void deepResetNeverLeavesTheTree_data();
     void deepResetNeverLeavesTheTree();
     void rootReadsNothingThroughALink();
     void racerNeverFlipsTheMode();
@@ -189,6 +203,12 @@ void VoskerPrivilegedTest::commandsActOnTheItem() {
     } else if (command.front() == u"mode"_s) {
         QCOMPARE(st.st_uid, 0U);
         QCOMPARE(st.st_mode & 07777, 04220U);
+    } else if (command.front() == u"acl"_s) {
+        QCOMPARE(st.st_uid, 0U);
+        QCOMPARE(st.st_mode & 07777, 0660U);  // the group bits show the mask
+        QCOMPARE(gw::test::runProcess({"getfacl", "-cp", file}).output,
+                 std::string("user::rw-\nuser:nobody:rw-\ngroup::---\ngroup:nogroup:r--\n"
+                             "mask::rw-\nother::---\n\n"));
     } else {
         if (!gw::test::isImmutable(file)) {
             QSKIP("this file system has no immutable flag");
@@ -246,12 +266,20 @@ void VoskerPrivilegedTest::racerNeverReachesAnotherFile() {
 // The whole tree x as root while its folder dir and a link to root's folder
 // keep trading places: every entry is opened in its folder and never
 // followed, so root's folder and file stay as they were.
+void VoskerPrivilegedTest::deepResetNeverLeavesTheTree_data() {
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("reset") << QStringList{u"reset"_s, u"-deep"_s, u"-username"_s, u"nobody"_s};
+    QTest::newRow("acl") << QStringList{u"acl"_s, u"-deep"_s, u"-set"_s,
+                                        u"u:nobody:rwX,d:u:nobody:rwx"_s};
+}
+
 void VoskerPrivilegedTest::deepResetNeverLeavesTheTree() {
     REQUIRE_ROOT();
+    QFETCH(QStringList, command);
     Setup setup;
     const Snapshot victimBefore = snapshotOf(setup.victim);
     const Snapshot folderBefore = snapshotOf(setup.victimDir);
-    const std::vector<std::string> args{"reset", "-deep", "-username", "nobody", setup.x};
+    const std::vector<std::string> args = commandLine(command, setup.x);
     int whole = 0;
     int withFailures = 0;
     {
@@ -268,8 +296,8 @@ void VoskerPrivilegedTest::deepResetNeverLeavesTheTree() {
         }
         QVERIFY(racer.running());
     }
-    qInfo("reset -deep: %d whole runs, %d with an entry that moved away, 0 reached another file",
-          whole, withFailures);
+    qInfo("%s -deep: %d whole runs, %d with an entry that moved away, 0 reached another file",
+          qPrintable(command.front()), whole, withFailures);
     QVERIFY(whole > 0);
 }
 
@@ -277,7 +305,7 @@ void VoskerPrivilegedTest::hostileItemsAreRefused_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("hostile");
     QTest::addColumn<QString>("message");
-    const QStringList commands{u"reset"_s, u"owner"_s, u"lock"_s, u"mode"_s};
+    const QStringList commands{u"reset"_s, u"owner"_s, u"lock"_s, u"mode"_s, u"acl"_s};
     for (const auto& command : commands) {
         const QByteArray c = command.toUtf8();
         QTest::newRow((c + " through a static link").constData())
@@ -302,6 +330,8 @@ void VoskerPrivilegedTest::hostileItemsAreRefused() {
     std::vector<std::string> args{command.toStdString()};
     if (command == u"mode"_s) {
         args.insert(args.end(), {"-set", "4000"});
+    } else if (command == u"acl"_s) {
+        args.insert(args.end(), {"-set", "u:nobody:rwx"});
     } else if (command != u"lock"_s) {
         args.insert(args.end(), {"-username", "nobody"});
     }
@@ -765,7 +795,8 @@ void VoskerPrivilegedTest::systemItemsAreRefused() {
     for (const auto& command :
          {std::vector<std::string>{"reset", "-username", "nobody"},
           std::vector<std::string>{"owner", "-username", "nobody"},
-          std::vector<std::string>{"lock"}, std::vector<std::string>{"mode", "-set", "4000"}}) {
+          std::vector<std::string>{"lock"}, std::vector<std::string>{"mode", "-set", "4000"},
+          std::vector<std::string>{"acl", "-set", "u:nobody:rwx"}}) {
         const std::string before = dumpOf(probe.path);
         std::vector<std::string> args = command;
         args.push_back(probe.path);
