@@ -54,10 +54,6 @@ ResetOutcome changeAcl(const Item& item, const gw::platform::AclChangeSet& edit,
         return ResetOutcome{0, "S'all good"};
     if (auto written = services.acls.writeAcls(item, before, after); written.failed())
         return failure("Unable to change the access list: " + written.error().description);
-    // A file system may take a list and keep less of it.
-    auto kept = services.acls.readAcls(item);
-    if (!kept || *kept != after)
-        return failure("The access list was written but did not hold as it was set");
     return ResetOutcome{0, "S'all good"};
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <tuple>
 
 #include "path_text.h"
@@ -293,6 +295,72 @@ std::string aclRowText(const AclRow& row, Accounts& accounts) {
     text += (row.rights & 2) ? 'w' : '-';
     text += (row.rights & 1) ? 'x' : '-';
     return text;
+}
+
+namespace {
+
+constexpr uint32_t kAttributeVersion = 2;
+constexpr uint32_t kNoId = ~0u;
+
+struct TagCode {
+    AclTag tag;
+    uint16_t code;
+};
+constexpr TagCode kTagCodes[] = {{AclTag::owner, 0x01},       {AclTag::user, 0x02},
+                                 {AclTag::owningGroup, 0x04}, {AclTag::group, 0x08},
+                                 {AclTag::mask, 0x10},        {AclTag::other, 0x20}};
+
+uint32_t littleEndian(const std::string& bytes, size_t at, size_t width) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+void appendLittleEndian(std::string& bytes, uint32_t value, size_t width) {
+    for (size_t i = 0; i < width; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+std::optional<AclRows> decodeAclAttribute(const std::string& bytes) {
+    if (bytes.size() < 4 || (bytes.size() - 4) % 8 != 0 ||
+        littleEndian(bytes, 0, 4) != kAttributeVersion)
+        return std::nullopt;
+    AclRows rows;
+    for (size_t at = 4; at < bytes.size(); at += 8) {
+        const uint32_t code = littleEndian(bytes, at, 2);
+        const uint32_t rights = littleEndian(bytes, at + 2, 2);
+        const auto known = std::find_if(std::begin(kTagCodes), std::end(kTagCodes),
+                                        [&](const TagCode& tag) { return tag.code == code; });
+        if (known == std::end(kTagCodes) || rights > 7)
+            return std::nullopt;
+        const bool named = known->tag == AclTag::user || known->tag == AclTag::group;
+        rows.push_back(AclRow{known->tag, named ? littleEndian(bytes, at + 4, 4) : 0, rights});
+    }
+    return rows;
+}
+
+std::string encodeAclAttribute(const AclRows& rows) {
+    std::string bytes;
+    bytes.reserve(4 + 8 * rows.size());
+    appendLittleEndian(bytes, kAttributeVersion, 4);
+    for (const auto& row : rows) {
+        const auto known = std::find_if(std::begin(kTagCodes), std::end(kTagCodes),
+                                        [&](const TagCode& tag) { return tag.tag == row.tag; });
+        const bool named = row.tag == AclTag::user || row.tag == AclTag::group;
+        appendLittleEndian(bytes, known->code, 2);
+        appendLittleEndian(bytes, row.rights & 7, 2);
+        appendLittleEndian(bytes, named ? row.id : kNoId, 4);
+    }
+    return bytes;
+}
+
+AclRows aclRowsFromMode(mode_t mode) {
+    return {{AclTag::owner, 0, (mode >> 6) & 7u},
+            {AclTag::owningGroup, 0, (mode >> 3) & 7u},
+            {AclTag::other, 0, mode & 7u}};
 }
 
 mode_t aclModeBits(const AclRows& access) {

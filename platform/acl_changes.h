@@ -71,6 +71,14 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
 // default list); names through ACCOUNTS.
 std::string aclRowText(const AclRow& row, Accounts& accounts);
 
+// The lists as the kernel keeps them in system.posix_acl_access and
+// system.posix_acl_default (a version, then tag, rights and id of each
+// entry, little-endian). None for bytes that aren't a list in that form.
+std::optional<AclRows> decodeAclAttribute(const std::string& bytes);
+std::string encodeAclAttribute(const AclRows& rows);
+// The access list a mode stands for where none is stored.
+AclRows aclRowsFromMode(mode_t mode);
+
 // The mode's nine bits an access list stands for (the mask as the group's
 // where there is one).
 mode_t aclModeBits(const AclRows& access);

@@ -39,7 +39,8 @@ class AclStore {
         return SysError::withText("Access lists are not supported here", 95);
     }
     // Writes the lists of AFTER that differ from BEFORE (what readAcls gave),
-    // the access list first; an empty default list is removed.
+    // the access list first; an empty default list is removed. Then reads
+    // them back: lists that did not hold as written are a failure.
     virtual Status writeAcls(const Item& item, const AclPair& before, const AclPair& after) {
         (void)item, (void)before, (void)after;
         return SysError::withText("Access lists are not supported here", 95);

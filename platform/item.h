@@ -109,6 +109,11 @@ class Item {
     // just before it was opened said so: most entries carry none, and
     // whoever knows that needn't ask each attribute call. None: not known.
     void setCarriesAttributes(std::optional<bool> carries) { carriesAttributes_ = carries; }
+    // For an item only looked at, not opened: the path it was looked at by
+    // (its folder's descriptor path and its name), for a judgement that
+    // only reads. Empty for an opened item.
+    void setLookedAtBy(std::string path) { lookedAtBy_ = std::move(path); }
+    const std::string& lookedAtBy() const { return lookedAtBy_; }
     std::optional<bool> carriesAttributes() const { return carriesAttributes_; }
     // The change time read back right after the latest change through this
     // handle was checked to hold (none before any): what the kernel set,
@@ -148,6 +153,7 @@ class Item {
     std::optional<gid_t> group_;
     std::optional<bool> immutable_;
     std::optional<std::pair<int64_t, uint32_t>> born_;
+    std::string lookedAtBy_;
     std::optional<bool> carriesAttributes_;
     bool lockAndBirthKnown_ = false;
     mutable std::optional<std::pair<int64_t, uint32_t>> changeReadBack_;

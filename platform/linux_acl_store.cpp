@@ -6,6 +6,11 @@
 
 #include "acl_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "xattr_view.h"
+
 namespace gw::platform {
 namespace {
 
@@ -79,154 +84,125 @@ bool reduceAccessAcl(const Item& item, std::optional<mode_t> resetMode) {
     return ok;
 }
 
-// libacl's tags and ours, both ways.
-std::optional<AclTag> tagOf(acl_tag_t tag) {
-    switch (tag) {
-        case ACL_USER_OBJ:
-            return AclTag::owner;
-        case ACL_USER:
-            return AclTag::user;
-        case ACL_GROUP_OBJ:
-            return AclTag::owningGroup;
-        case ACL_GROUP:
-            return AclTag::group;
-        case ACL_MASK:
-            return AclTag::mask;
-        case ACL_OTHER:
-            return AclTag::other;
-        default:
-            return std::nullopt;
+// One stored list, raw; none where the item keeps none.
+// An item only looked at is read by the name it was looked at by, never
+// following a link there: what is read only decides whether it needs opening.
+Result<std::optional<AclRows>> storedList(const Item& item, const char* attribute) {
+    std::optional<std::string> bytes;
+    if (item.fd() < 0 && !item.lookedAtBy().empty()) {
+        std::string value(512, '\0');
+        ssize_t size = -1;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            size = ::lgetxattr(item.lookedAtBy().c_str(), attribute, value.data(), value.size());
+            if (size >= 0 || errno != ERANGE)
+                break;
+            value.resize(value.size() * 8);
+        }
+        if (size < 0 && errno != ENODATA && errno != ENOTSUP)
+            return SysError::fromErrno(errno);
+        if (size >= 0)
+            bytes = value.substr(0, static_cast<size_t>(size));
+    } else {
+        auto value = readAttribute(item, attribute);
+        if (!value)
+            return value.error();
+        if (*value)
+            bytes = std::string(value.value()->begin(), value.value()->end());
     }
+    if (!bytes)
+        return std::optional<AclRows>();
+    auto rows = decodeAclAttribute(*bytes);
+    if (!rows)
+        return SysError::withText("The access list stored on it is not one the kernel writes",
+                                  EINVAL);
+    return std::optional<AclRows>(std::move(*rows));
 }
 
-acl_tag_t libaclTag(AclTag tag) {
-    switch (tag) {
-        case AclTag::owner:
-            return ACL_USER_OBJ;
-        case AclTag::user:
-            return ACL_USER;
-        case AclTag::owningGroup:
-            return ACL_GROUP_OBJ;
-        case AclTag::group:
-            return ACL_GROUP;
-        case AclTag::mask:
-            return ACL_MASK;
-        case AclTag::other:
-            return ACL_OTHER;
-    }
-    return ACL_UNDEFINED_TAG;
-}
-
-// An O_PATH descriptor has no acl_get_fd; its /proc path reaches the same
-// inode without a lookup anyone can redirect.
-acl_t readList(const Item& item, acl_type_t type) {
-    if (type == ACL_TYPE_ACCESS && item.ioFdIfOpen() >= 0)
-        return acl_get_fd(item.ioFdIfOpen());
-    return acl_get_file(item.descriptorPath().c_str(), type);
-}
-
-Result<AclRows> rowsOf(const Item& item, acl_type_t type) {
-    acl_t acl = readList(item, type);
-    if (!acl)
+// The item's mode as it is now, not as it was opened: a list written
+// without named entries is kept in the mode alone.
+Result<mode_t> currentMode(const Item& item) {
+    struct statx stx {};
+    if (::statx(item.fd(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MODE, &stx) != 0)
         return SysError::fromErrno(errno);
-    AclRows rows;
-    acl_entry_t entry = nullptr;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag = ACL_UNDEFINED_TAG;
-        acl_get_tag_type(entry, &tag);
-        const auto ours = tagOf(tag);
-        if (!ours)
-            continue;
-        AclRow row{*ours, 0, permBits(entry)};
-        if (tag == ACL_USER || tag == ACL_GROUP) {
-            void* qualifier = acl_get_qualifier(entry);
-            if (!qualifier) {
-                acl_free(acl);
-                return SysError::fromErrno(errno);
-            }
-            row.id = *static_cast<unsigned*>(qualifier);
-            acl_free(qualifier);
-        }
-        rows.push_back(row);
-    }
-    acl_free(acl);
-    return rows;
+    return static_cast<mode_t>(stx.stx_mode & 07777);
 }
 
-acl_t listOf(const AclRows& rows) {
-    acl_t acl = acl_init(static_cast<int>(rows.size()));
-    if (!acl)
-        return nullptr;
-    for (const auto& row : rows) {
-        acl_entry_t entry = nullptr;
-        acl_permset_t permset = nullptr;
-        bool made = acl_create_entry(&acl, &entry) == 0 &&
-                    acl_set_tag_type(entry, libaclTag(row.tag)) == 0 &&
-                    acl_get_permset(entry, &permset) == 0 && acl_clear_perms(permset) == 0;
-        if (made && (row.tag == AclTag::user || row.tag == AclTag::group)) {
-            const unsigned id = row.id;
-            made = acl_set_qualifier(entry, &id) == 0;
-        }
-        if (made && (row.rights & 4))
-            made = acl_add_perm(permset, ACL_READ) == 0;
-        if (made && (row.rights & 2))
-            made = acl_add_perm(permset, ACL_WRITE) == 0;
-        if (made && (row.rights & 1))
-            made = acl_add_perm(permset, ACL_EXECUTE) == 0;
-        if (!made || acl_set_permset(entry, permset) != 0) {
-            acl_free(acl);
-            return nullptr;
-        }
+// MODE: the item's mode where it is known still to hold; then a look that
+// found no attribute on the item spares asking for its lists.
+Result<AclPair> readLists(const Item& item, std::optional<mode_t> mode) {
+    if (item.isLink())
+        return SysError::withText("A link has no access list of its own", EINVAL);
+    AclPair pair;
+    // Most entries of a tree carry no attribute at all: nothing to ask.
+    if (mode && item.carriesAttributes() == false) {
+        pair.access = aclRowsFromMode(*mode);
+        return pair;
     }
-    return acl;
+    auto access = storedList(item, kAccessAclAttribute);
+    if (!access)
+        return access.error();
+    if (*access) {
+        pair.access = std::move(**access);
+    } else {
+        if (!mode) {
+            auto now = currentMode(item);
+            if (!now)
+                return now.error();
+            mode = *now;
+        }
+        pair.access = aclRowsFromMode(*mode);
+    }
+    if (item.kind() == FileKind::Directory) {
+        auto newItems = storedList(item, kDefaultAclAttribute);
+        if (!newItems)
+            return newItems.error();
+        if (*newItems)
+            pair.newItems = std::move(**newItems);
+    }
+    return pair;
 }
 
-Status writeList(const Item& item, acl_type_t type, const AclRows& rows) {
-    const std::string path = item.descriptorPath();
-    if (type == ACL_TYPE_DEFAULT && rows.empty())
-        return acl_delete_def_file(path.c_str()) == 0 ? Status() : SysError::fromErrno(errno);
-    acl_t acl = listOf(rows);
-    if (!acl)
-        return SysError::fromErrno(errno);
-    if (acl_valid(acl) != 0) {
-        acl_free(acl);
-        return SysError::withText("The access list would not be valid", EINVAL);
+// Through the item's own descriptor where it is open for reading, else its
+// /proc path: never a path anyone can redirect.
+Status writeList(const Item& item, const char* attribute, const AclRows& rows) {
+    int rc = 0;
+    if (rows.empty()) {
+        rc = item.ioFd() >= 0 ? ::fremovexattr(item.ioFd(), attribute)
+                              : ::removexattr(item.descriptorPath().c_str(), attribute);
+        if (rc != 0 && errno == ENODATA)
+            rc = 0;
+    } else {
+        const std::string bytes = encodeAclAttribute(rows);
+        rc = item.ioFd() >= 0 ? ::fsetxattr(item.ioFd(), attribute, bytes.data(), bytes.size(), 0)
+                              : ::setxattr(item.descriptorPath().c_str(), attribute, bytes.data(),
+                                           bytes.size(), 0);
     }
-    const bool ok = (type == ACL_TYPE_ACCESS && item.ioFdIfOpen() >= 0
-                         ? acl_set_fd(item.ioFdIfOpen(), acl)
-                         : acl_set_file(path.c_str(), type, acl)) == 0;
-    const int error = errno;
-    acl_free(acl);
-    return ok ? Status() : SysError::fromErrno(error);
+    return rc == 0 ? Status() : SysError::fromErrno(errno);
 }
 
 }  // namespace
 
 Result<AclPair> LinuxAclStore::readAcls(const Item& item) {
-    if (item.isLink())
-        return SysError::withText("A link has no access list of its own", EINVAL);
-    auto access = rowsOf(item, ACL_TYPE_ACCESS);
-    if (!access)
-        return access.error();
-    AclPair pair{std::move(access.value()), {}};
-    if (item.kind() == FileKind::Directory) {
-        auto newItems = rowsOf(item, ACL_TYPE_DEFAULT);
-        if (!newItems)
-            return newItems.error();
-        pair.newItems = std::move(newItems.value());
-    }
-    return pair;
+    return readLists(item, item.mode());
 }
 
 Status LinuxAclStore::writeAcls(const Item& item, const AclPair& before, const AclPair& after) {
     if (item.isLink())
         return SysError::withText("A link has no access list of its own", EINVAL);
     if (before.access != after.access)
-        if (auto written = writeList(item, ACL_TYPE_ACCESS, after.access); written.failed())
+        if (auto written = writeList(item, kAccessAclAttribute, after.access); written.failed())
             return written;
     if (before.newItems != after.newItems)
-        return writeList(item, ACL_TYPE_DEFAULT, after.newItems);
+        if (auto written = writeList(item, kDefaultAclAttribute, after.newItems); written.failed())
+            return written;
+    // Read back as the kernel now keeps them: a file system may take a list
+    // and keep less of it.
+    const auto kept = readLists(item, std::nullopt);
+    if (!kept)
+        return kept.error();
+    if (*kept != after)
+        return SysError::withText("The access list was written but did not hold as it was set",
+                                  EIO);
     return {};
 }
 

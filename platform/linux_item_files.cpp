@@ -398,6 +398,7 @@ Result<Item> LinuxItemFiles::glanceAtChild(const Item& folder, const std::string
     }
     Item item(name, fileKindFromMode(stx.stx_mode));
     setFactsFrom(item, stx);
+    item.setLookedAtBy(descriptorPathOf(folder.fd()) + "/" + name);
     // By the name inside the folder's own descriptor, never following the
     // entry if it is a link: the length of the name list is all it takes.
     const ssize_t length = attributeListLength(folder, name);

@@ -541,9 +541,9 @@ void VoskerDeepTest::undoSkipsWhatWasReplacedAndTakesOnlyNames() {
     ::unlink(file.c_str());
 }
 
-// The owner and lock commands go through the same opening and recording as
-// a reset: each can be taken back by its snapshot, and -deep stays the
-// reset's.
+// The owner, lock and acl commands go through the same opening and
+// recording as a reset: each can be taken back by its snapshot, and -deep
+// is only for the commands that walk.
 void VoskerDeepTest::everyCommandIsRecordedAndPutBack() {
     if (!gw::test::runningAsRoot())
         QSKIP("changing the owner and the lock needs root");
@@ -563,6 +563,7 @@ void VoskerDeepTest::everyCommandIsRecordedAndPutBack() {
     for (const auto& [command, changed] :
          std::vector<Row>{{{"owner", "-username", "nobody"}, true},
                           {{"lock"}, lockable},
+                          {{"acl", "-set", "u:nobody:rwx,g:nogroup:r"}, true},
                           {{"reset", "-username", "nobody"}, true}}) {
         const std::string name = "test-" + std::to_string(::getpid()) + "-" + command.front();
         std::vector<std::string> argv = command;
@@ -578,7 +579,7 @@ void VoskerDeepTest::everyCommandIsRecordedAndPutBack() {
     const ProcessResult deepOwner = withState({"owner", "-username", "nobody", "-deep", item});
     QCOMPARE(deepOwner.status, 1);
     QCOMPARE(lastLine(deepOwner.output),
-             std::string("error: -deep goes with the reset and mode commands only"));
+             std::string("error: -deep goes with the reset, mode and acl commands only"));
     QCOMPARE(gw::test::ownerOf(item), 0U);
 }
 
