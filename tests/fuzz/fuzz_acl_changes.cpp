@@ -1,6 +1,8 @@
 // An access-list edit as anyone may type it into the window or pass to
 // Vosker behind the administrator prompt: any bytes. Whatever is accepted
-// must make lists the kernel would take.
+// must make lists the kernel would take. The same bytes as a stored list
+// (anyone owning a file on a disk brought in wrote it) must decode to a
+// list that encodes back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +63,10 @@ void requireValid(const AclRows& rows, bool mayBeEmpty) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FewAccounts accounts;
     const std::string spec(reinterpret_cast<const char*>(data), size);
+    if (const auto stored = gw::platform::decodeAclAttribute(spec)) {
+        if (gw::platform::decodeAclAttribute(gw::platform::encodeAclAttribute(*stored)) != stored)
+            std::abort();
+    }
     auto parsed = gw::platform::parseAclChanges(spec, accounts);
     const auto* changes = std::get_if<gw::platform::AclChangeSet>(&parsed);
     if (!changes)
