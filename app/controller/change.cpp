@@ -120,6 +120,29 @@ std::optional<std::string> aclSpec(const platform::AclEdit& edit) {
     return spec;
 }
 
+// Vosker's entries as setfacl takes them: runs of -m and -x in order.
+std::vector<std::string> entryCommands(const std::string& entries, const std::string& item,
+                                       bool inside) {
+    std::vector<std::pair<bool, std::string>> runs;  // removal?, entries
+    size_t start = 0;
+    while (start <= entries.size()) {
+        const size_t end = std::min(entries.find(',', start), entries.size());
+        std::string entry = entries.substr(start, end - start);
+        const bool removal = !entry.empty() && entry.front() == '-';
+        if (removal)
+            entry.erase(0, 1);
+        if (!runs.empty() && runs.back().first == removal)
+            runs.back().second += "," + entry;
+        else
+            runs.emplace_back(removal, entry);
+        start = end + 1;
+    }
+    std::string options = inside ? "setfacl -R" : "setfacl";
+    for (const auto& [removal, run] : runs)
+        options += (removal ? " -x " : " -m ") + typed(run);
+    return {options + " " + item};
+}
+
 std::vector<std::string> aclCommands(const platform::AclEdit& edit, const std::string& item,
                                      bool inside) {
     const std::string setfacl =
@@ -173,6 +196,14 @@ Change Change::accessList(std::string path, std::optional<platform::ItemIdentity
                           platform::AclEdit edit, bool inside) {
     Change change = about(Kind::accessList, std::move(path), identity);
     change.acl = std::move(edit);
+    change.aclInside = inside;
+    return change;
+}
+
+Change Change::accessEntries(std::string path, std::optional<platform::ItemIdentity> identity,
+                             std::string entries, bool inside) {
+    Change change = about(Kind::accessList, std::move(path), identity);
+    change.aclEntries = std::move(entries);
     change.aclInside = inside;
     return change;
 }
@@ -238,11 +269,17 @@ QString Change::words() const {
         case Kind::group:
             return QCoreApplication::translate("change", "Give the item to the group %1")
                 .arg(QString::fromStdString(groupName));
-        case Kind::accessList:
+        case Kind::accessList: {
+            const QString what =
+                aclEntries.empty()
+                    ? aclWords(acl)
+                    : QCoreApplication::translate("change", "Change who may use the item: %1")
+                          .arg(QString::fromStdString(aclEntries));
             return aclInside ? QCoreApplication::translate(
                                    "change", "%1, on the folder and everything inside it")
-                                   .arg(aclWords(acl))
-                             : aclWords(acl);
+                                   .arg(what)
+                             : what;
+        }
         case Kind::lock:
             return locked ? QCoreApplication::translate("change", "Lock the item")
                           : QCoreApplication::translate("change", "Unlock the item");
@@ -308,7 +345,8 @@ std::vector<std::string> Change::commands() const {
         case Kind::group:
             return {"chgrp " + typed(groupName) + " " + item};
         case Kind::accessList:
-            return aclCommands(acl, item, aclInside);
+            return aclEntries.empty() ? aclCommands(acl, item, aclInside)
+                                      : entryCommands(aclEntries, item, aclInside);
         case Kind::lock:
             return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
         case Kind::attribute: {
@@ -367,7 +405,7 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
         case Kind::group:
             return std::vector<std::string>{"group", "-groupname", groupName};
         case Kind::accessList: {
-            const auto spec = aclSpec(acl);
+            const auto spec = aclEntries.empty() ? aclSpec(acl) : std::optional(aclEntries);
             if (!spec)
                 return std::nullopt;
             std::vector<std::string> arguments{"acl"};

@@ -46,7 +46,11 @@ struct Change {
     std::string groupName;   // group: the new owning group
     platform::AclEdit acl;   // accessList: the edit, as setfacl takes it
     bool aclInside = false;  // accessList: also on everything inside the folder
-    bool locked = false;     // lock: locked (true) or unlocked
+    // accessList from the editor: both lists' entries at once, as Vosker's
+    // acl command takes them ("u:bob:rw-,-g:devs,d:u:bob:rwx"); always
+    // Vosker's, recorded, so that one undo takes back the whole edit.
+    std::string aclEntries;
+    bool locked = false;  // lock: locked (true) or unlocked
     // attribute: one of the user's extended attributes (named without
     // "user."), set to the value, or removed where there is none.
     std::string attributeName;
@@ -72,6 +76,8 @@ struct Change {
                        bool locked);
     static Change accessList(std::string path, std::optional<platform::ItemIdentity> identity,
                              platform::AclEdit edit, bool inside = false);
+    static Change accessEntries(std::string path, std::optional<platform::ItemIdentity> identity,
+                                std::string entries, bool inside = false);
     static Change attribute(std::string path, std::optional<platform::ItemIdentity> identity,
                             std::string name, std::optional<std::string> value);
     static Change resetTo(std::string path, std::optional<platform::ItemIdentity> identity,

@@ -74,6 +74,7 @@ QVariantMap changeRecord(const Change& change) {
     record[u"groupName"_s] = bytes(change.groupName);
     record[u"aclDefault"_s] = change.acl.defaultAcl;
     record[u"aclInside"_s] = change.aclInside;
+    record[u"aclEntries"_s] = bytes(change.aclEntries);
     record[u"aclModify"_s] = list(change.acl.modify);
     record[u"aclRemove"_s] = list(change.acl.remove);
     if (change.acl.replace)
@@ -118,6 +119,7 @@ std::optional<Change> changeFromRecord(const QVariantMap& record) {
     change.groupName = text(record.value(u"groupName"_s));
     change.acl.defaultAcl = record.value(u"aclDefault"_s).toBool();
     change.aclInside = record.value(u"aclInside"_s).toBool();
+    change.aclEntries = text(record.value(u"aclEntries"_s));
     change.acl.modify = strings(record.value(u"aclModify"_s));
     change.acl.remove = strings(record.value(u"aclRemove"_s));
     if (record.contains(u"aclReplace"_s))

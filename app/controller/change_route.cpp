@@ -33,7 +33,7 @@ ChangeRoute routeFor(const Change& change) {
             if (!change.helperCommand())
                 return {.ownRights = true, .inWindow = true};
             return {.ownRights = true,
-                    .inWindow = !change.reachesInside(),
+                    .inWindow = !change.reachesInside() && change.aclEntries.empty(),
                     .administratorAction = "com.ambrel.grantwell.acl",
                     .prompt = prompts::kAcl};
         case Kind::lock:

@@ -331,10 +331,10 @@ std::optional<Change> ChangeRunner::undoChange(bool elevated) const {
                 return Change::group(change.path, change.identity, std::to_string(before_->group));
             return std::nullopt;
         case Change::Kind::accessList:
-            if (!snapshot_.empty() && (elevated || change.reachesInside()) &&
+            if (!snapshot_.empty() && (elevated || !routeFor(change).inWindow) &&
                 (elevated || !unrecorded_->load()))
                 return Change::restore(change.path, change.identity, snapshot_, elevated);
-            if (aclBefore_ && !change.reachesInside())
+            if (aclBefore_ && routeFor(change).inWindow)
                 return Change::accessList(
                     change.path, change.identity,
                     {.defaultAcl = change.acl.defaultAcl, .replace = *aclBefore_});

@@ -39,6 +39,8 @@ class ChangeRecordTest : public QObject {
                                                             .modify = {"u:bob:rw-"},
                                                             .remove = {"g:devs"},
                                                             .replace = "u::rw-"});
+        QTest::newRow("both lists from the editor")
+            << Change::accessEntries(kPath, kIdentity, "u:bob:rw-,d:g:devs:r-x", true);
         QTest::newRow("access list inside")
             << Change::accessList(kPath, kIdentity, {.modify = {"u:bob:rwX"}}, true);
         QTest::newRow("attribute") << Change::attribute(kPath, kIdentity, "tag\xfe", "v\n\x01");

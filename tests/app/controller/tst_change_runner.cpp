@@ -171,6 +171,9 @@ std::vector<Row> rows() {
          .refusal = EPERM,
          .result = Result::failed,
          .reason = eperm},
+        {.name = "both lists from the editor: Vosker with the user's rights, recorded",
+         .change = Change::accessEntries(kPath, std::nullopt, "u:bob:rw-,-g:devs,d:u:bob:rwx"),
+         .undo = restoreOwn},
         {.name = "access list on everything inside: Vosker's walk, recorded",
          .change = Change::accessList(kPath, std::nullopt, {.modify = {"u:bob:rwX"}}, true),
          .undo = restoreOwn},
@@ -376,8 +379,9 @@ class ChangeRunnerTest : public QObject {
         // Asked for the administrator exactly when the row scripts an answer.
         QCOMPARE(system.prompts.size(), expected.prompt ? 1U : 0U);
         QCOMPARE(outcome.elevated, expected.prompt.has_value());
-        const bool helperRun =
-            expected.change.kind == Change::Kind::reset || expected.change.reachesInside();
+        const bool helperRun = expected.change.kind == Change::Kind::reset ||
+                               expected.change.reachesInside() ||
+                               !expected.change.aclEntries.empty();
         QCOMPARE(system.children.size(), helperRun ? 1U : 0U);
         // What the helper changes is recorded first, behind the prompt too.
         for (const auto& line : system.children)
@@ -499,6 +503,9 @@ class ChangeRunnerTest : public QObject {
             u"Change what new items inside get: give u:bob:rwX, on the folder and everything "
             u"inside it"_s,
             u"setfacl -R -d -m u:bob:rwX '/a b'"_s);
+        add("both lists from the editor", 10,
+            u"Change who may use the item: u:bob:rw-,-g:devs,d:u:bob:rwx"_s,
+            u"setfacl -m u:bob:rw- -x g:devs -m d:u:bob:rwx '/a b'"_s);
     }
 
     void aChangeSaysWhatItDoes() {
@@ -519,6 +526,7 @@ class ChangeRunnerTest : public QObject {
             Change::accessList(path, std::nullopt, {.defaultAcl = true, .replace = ""}),
             Change::accessList(path, std::nullopt, {.defaultAcl = true, .modify = {"u:bob:rwX"}},
                                true),
+            Change::accessEntries(path, std::nullopt, "u:bob:rw-,-g:devs,d:u:bob:rwx"),
         };
         const Change& change = changes[static_cast<size_t>(which)];
         QCOMPARE(change.words(), words);
