@@ -66,8 +66,8 @@ int main() {
         setfaclTimes.push_back(timed({theirs}));
         againTheirs.push_back(timed({theirs}));
         prepare(top, false);
-        const std::string name = "acl-bench-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(round);
+        const std::string name =
+            "acl-bench-" + std::to_string(::getpid()) + "-" + std::to_string(round);
         recordedTimes.push_back(
             timed({{VOSKER_PATH, "acl", "-deep", "-snapshot", name, "-set", kEdit, top}}));
         if (::geteuid() == 0)
@@ -78,9 +78,10 @@ int main() {
     const double setfacl = bench::median(setfaclTimes);
     std::printf("tree of %d entries, %s on every one\n", 1 + kFolders + kFolders * kFilesPerFolder,
                 kEdit);
-    std::printf("Vosker acl -deep: %.0f ms; setfacl -R -m: %.0f ms (%.2f times Vosker's time, "
-                "target >= 1)\n",
-                vosker * 1e3, setfacl * 1e3, setfacl / vosker);
+    std::printf(
+        "Vosker acl -deep: %.0f ms; setfacl -R -m: %.0f ms (%.2f times Vosker's time, "
+        "target >= 1)\n",
+        vosker * 1e3, setfacl * 1e3, setfacl / vosker);
     std::printf("with a snapshot for undo: %.0f ms, %.2f times setfacl's (target <= 1.5)\n",
                 bench::median(recordedTimes) * 1e3, bench::median(recordedTimes) / setfacl);
     std::printf("already there: Vosker %.0f ms, setfacl %.0f ms (%.2f times)\n",
