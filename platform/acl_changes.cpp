@@ -102,6 +102,11 @@ std::variant<AclChangeEntry, std::string> parseEntry(const std::string& text, Ac
         entry.removal = true;
         rest.erase(0, 1);
     }
+    if (entry.removal && (rest == "d" || rest == "default")) {
+        entry.newItems = true;
+        entry.wholeList = true;
+        return entry;
+    }
     auto fields = split(rest, ':');
     if (!fields.empty() && (fields.front() == "d" || fields.front() == "default")) {
         entry.newItems = true;
@@ -216,7 +221,7 @@ std::variant<AclChangeSet, std::string> parseAclChanges(const std::string& spec,
         auto& entry = std::get<AclChangeEntry>(parsed);
         for (const auto& earlier : edit.entries) {
             if (earlier.newItems == entry.newItems && earlier.tag == entry.tag &&
-                earlier.id == entry.id)
+                earlier.id == entry.id && earlier.wholeList == entry.wholeList)
                 return "The entries \"" + printable(earlier.text) + "\" and \"" +
                        printable(entry.text) + "\" are about the same entry";
         }
@@ -240,10 +245,15 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
             continue;
         }
         if (!folder) {
-            if (skipNewItems)
+            if (skipNewItems || entry.wholeList)
                 continue;
             return "The entry \"" + printable(entry.text) +
                    "\" is for new items inside a folder, and this item is not a folder";
+        }
+        if (entry.wholeList) {
+            result.newItems.clear();
+            newItemsTouched = true;
+            continue;
         }
         // A default list begins as the item's own owner, group and others.
         if (result.newItems.empty() && !entry.removal) {

@@ -40,6 +40,7 @@ struct AclChangeEntry {
     unsigned id = 0;
     unsigned rights = 0;
     bool searchOnFolders = false;  // "X": execute for folders and for what can already run
+    bool wholeList = false;        // "-d": the default list goes, as setfacl -k
 };
 
 struct AclChangeSet {
@@ -49,7 +50,8 @@ struct AclChangeSet {
 
 // "u:bob:rw-,g:devs:r-x,-u:eve,m::rwx,d:g:devs:rwx": entries separated by
 // commas; "u", "g", "m", "o" or their long words; "d:" or "default:" for
-// the default list; a leading "-" removes a named entry. Rights are letters
+// the default list; a leading "-" removes a named entry, and "-d" (or
+// "-default") the whole default list. Rights are letters
 // from "rwxX-", each at most once, or one octal digit. Strict: a name with
 // no account, a bad letter, an entry given twice or the base entries
 // removed is an error naming the entry, and there is no edit at all.

@@ -138,8 +138,22 @@ std::vector<std::string> entryCommands(const std::string& entries, const std::st
         start = end + 1;
     }
     std::string options = inside ? "setfacl -R" : "setfacl";
-    for (const auto& [removal, run] : runs)
-        options += (removal ? " -x " : " -m ") + typed(run);
+    for (const auto& [removal, run] : runs) {
+        // "-d" is the whole default list: setfacl's -k, in its place.
+        std::string rest;
+        for (const auto& entry : QString::fromStdString(run).split(u',')) {
+            if (removal && (entry == u"d"_s || entry == u"default"_s)) {
+                if (!rest.empty())
+                    options += " -x " + typed(rest);
+                options += " -k";
+                rest.clear();
+            } else {
+                rest += (rest.empty() ? "" : ",") + entry.toStdString();
+            }
+        }
+        if (!rest.empty())
+            options += (removal ? " -x " : " -m ") + typed(rest);
+    }
     return {options + " " + item};
 }
 

@@ -506,6 +506,9 @@ class ChangeRunnerTest : public QObject {
         add("both lists from the editor", 10,
             u"Change who may use the item: u:bob:rw-,-g:devs,d:u:bob:rwx"_s,
             u"setfacl -m u:bob:rw- -x g:devs -m d:u:bob:rwx '/a b'"_s);
+        add("the default list replaced", 11,
+            u"Change who may use the item: -g:devs,-d,d:u:bob:rwx"_s,
+            u"setfacl -x g:devs -k -m d:u:bob:rwx '/a b'"_s);
     }
 
     void aChangeSaysWhatItDoes() {
@@ -527,6 +530,7 @@ class ChangeRunnerTest : public QObject {
             Change::accessList(path, std::nullopt, {.defaultAcl = true, .modify = {"u:bob:rwX"}},
                                true),
             Change::accessEntries(path, std::nullopt, "u:bob:rw-,-g:devs,d:u:bob:rwx"),
+            Change::accessEntries(path, std::nullopt, "-g:devs,-d,d:u:bob:rwx"),
         };
         const Change& change = changes[static_cast<size_t>(which)];
         QCOMPARE(change.words(), words);

@@ -42,9 +42,12 @@ def setfacl_args(spec):
     """The same edit as setfacl takes it: runs of -m and -x in order."""
     args = []
     for entry in spec.split(","):
+        if entry in ("-d", "-default"):
+            args.append("-k")
+            continue
         option = "-x" if entry.startswith("-") else "-m"
         entry = entry.lstrip("-")
-        if args and args[-2] == option:
+        if len(args) >= 2 and args[-2] == option:
             args[-1] += "," + entry
         else:
             args += [option, entry]
@@ -121,6 +124,9 @@ CASES = [
     ("sticky folder for a group", folder_case(0o1770), "g:%s:rwx" % TEAM),
     ("closed two levels up", folder_case(0o750, upper=0o700), "u:%s:rx" % BOB),
     ("default others", folder_case(0o755, "d:u:%s:r" % BOB), "d:o::---"),
+    ("the whole default list removed", folder_case(0o750, "d:u:%s:rwx,u:%s:r" % (BOB, BOB)),
+     "-d,u:%s:rw" % BOB),
+    ("no default list to remove on a file", file_case(0o640), "-d"),
 ]
 
 # Refused whole, whatever came before the bad entry.
