@@ -22,6 +22,17 @@ struct AclEntryFacts {
     bool operator==(const AclEntryFacts&) const = default;
 };
 
+// An account or a group, for a person choosing whom to give access to.
+struct AccountListing {
+    std::string name;
+    std::string fullName;  // a person's, from the account database; empty for groups
+    unsigned id = 0;
+    bool isGroup = false;
+    // The system's own (services, daemons): hidden unless asked for.
+    bool system = false;
+    bool operator==(const AccountListing&) const = default;
+};
+
 // The mount an item lies on, as /proc/self/mountinfo tells it.
 struct MountFacts {
     std::string mountPoint;
@@ -81,6 +92,8 @@ class AccessFacts {
     // The running process's effective account, with its own group list.
     virtual AccountFacts caller() = 0;
     virtual std::vector<std::string> accountNames() = 0;
+    // Every user and group, people before groups, each by name.
+    virtual std::vector<AccountListing> accountListing() { return {}; }
     virtual std::string userName(uid_t uid) = 0;
     virtual std::string groupName(gid_t gid) = 0;
     // Active security modules that may refuse beyond the permissions
@@ -114,6 +127,7 @@ class LinuxAccessFacts final : public AccessFacts {
     std::optional<AccountFacts> account(const std::string& nameOrUid) override;
     AccountFacts caller() override;
     std::vector<std::string> accountNames() override;
+    std::vector<AccountListing> accountListing() override;
     std::string userName(uid_t uid) override;
     std::string groupName(gid_t gid) override;
     std::vector<std::string> securityModules() override;

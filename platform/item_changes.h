@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acl_changes.h"
 #include "file_flags.h"
 #include "item.h"
 #include "item_state.h"
@@ -52,6 +53,12 @@ class ItemChanges {
     // "u::rw-,g::r--,o::---"; empty for a folder without a default list.
     virtual Result<std::string> aclText(const std::string& path, bool defaultAcl) = 0;
     virtual Status changeAcl(const std::string& path, const AclEdit& edit) = 0;
+    // Both lists as rows, for an editor: the access list (from the mode where
+    // none is stored) and a folder's default list.
+    virtual Result<AclPair> aclLists(const std::string& path) {
+        (void)path;
+        return SysError::withText("Access lists can't be read here", 95);
+    }
     // The lock (immutable flag); no value for items that can't carry it.
     virtual Result<std::optional<bool>> userImmutable(const std::string& path) = 0;
     virtual Status setUserImmutable(const std::string& path, bool locked) = 0;
@@ -74,6 +81,7 @@ class LinuxItemChanges final : public ItemChanges {
     Status setGroup(const std::string& path, const std::string& group) override;
     Result<std::string> aclText(const std::string& path, bool defaultAcl) override;
     Status changeAcl(const std::string& path, const AclEdit& edit) override;
+    Result<AclPair> aclLists(const std::string& path) override;
     Result<std::optional<bool>> userImmutable(const std::string& path) override;
     Status setUserImmutable(const std::string& path, bool locked) override;
     Result<std::optional<std::string>> attribute(const std::string& path,

@@ -441,6 +441,31 @@ std::vector<std::string> LinuxAccessFacts::accountNames() {
     return names;
 }
 
+std::vector<AccountListing> LinuxAccessFacts::accountListing() {
+    // login.defs' usual range for people; ids outside it are the system's
+    // (nobody's 65534 included).
+    const auto isSystem = [](unsigned id) { return id < 1000 || id >= 60000; };
+    std::vector<AccountListing> people, groups;
+    ::setpwent();
+    while (const passwd* pw = ::getpwent()) {
+        std::string gecos = pw->pw_gecos ? pw->pw_gecos : "";
+        people.push_back({pw->pw_name, gecos.substr(0, gecos.find(',')), pw->pw_uid, false,
+                          isSystem(pw->pw_uid)});
+    }
+    ::endpwent();
+    ::setgrent();
+    while (const group* gr = ::getgrent())
+        groups.push_back({gr->gr_name, {}, gr->gr_gid, true, isSystem(gr->gr_gid)});
+    ::endgrent();
+    const auto byName = [](const AccountListing& a, const AccountListing& b) {
+        return a.name < b.name;
+    };
+    std::sort(people.begin(), people.end(), byName);
+    std::sort(groups.begin(), groups.end(), byName);
+    people.insert(people.end(), groups.begin(), groups.end());
+    return people;
+}
+
 void LinuxAccessFacts::refreshSettings() {
     // Names and system settings change seldom; a window open for hours still
     // sees a change within seconds.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accounts.h"
+#include "acl_store.h"
 #include "item_changes.h"
 #include "item_state.h"
 #include "xattr_view.h"
@@ -195,6 +196,13 @@ Result<std::string> LinuxItemChanges::aclText(const std::string& path, bool defa
         return SysError::fromErrno(errno);
     }
     return acl_entries(acl.acl) > 0 ? shortText(acl.acl) : std::string();
+}
+
+Result<AclPair> LinuxItemChanges::aclLists(const std::string& path) {
+    auto item = files_.open(path);
+    if (!item)
+        return item.error();
+    return LinuxAclStore().readAcls(*item);
 }
 
 Status LinuxItemChanges::changeAcl(const std::string& path, const AclEdit& edit) {
