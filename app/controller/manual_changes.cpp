@@ -135,6 +135,29 @@ void ManualChanges::applyFix(const inspection::ConsistencyWarning& warning) {
         reportedUnder(title));
 }
 
+std::optional<platform::AclPair> ManualChanges::accessLists() const {
+    const auto& url = controller_.info().url;
+    if (!url)
+        return std::nullopt;
+    auto lists = services_.changes.aclLists(*url);
+    return lists ? std::optional(*lists) : std::nullopt;
+}
+
+std::vector<platform::AccountListing> ManualChanges::accountListing() const {
+    return services_.access ? services_.access->accountListing()
+                            : std::vector<platform::AccountListing>{};
+}
+
+void ManualChanges::changeAccess(const std::string& entries, bool inside) {
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to change the access list");
+    const auto& info = controller_.info();
+    if (!info.url || entries.empty() || refusedOnThisDisk(title) || refusedAsTheSystems(title))
+        return;
+    controller_.runChange(Change::accessEntries(*info.url, info.identity, entries, inside),
+                          reportedUnder(title));
+}
+
 QStringList ManualChanges::ownGroups() const {
     QStringList names;
     if (!services_.access) {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "app/controller/controller_services.h"
 #include "app/inspection/consistency.h"
+#include "platform/access_facts.h"
+#include "platform/acl_changes.h"
 
 namespace gw::controller {
 
@@ -34,6 +39,14 @@ class ManualChanges {
     void removeAttribute(const QString& name);
     // The fix a consistency warning offers, on the same road as the others.
     void applyFix(const inspection::ConsistencyWarning& warning);
+
+    // For the access-list editor: the item's lists as they are now (none
+    // where they can't be read), every person and group to choose from,
+    // what a preview is judged from; and the edit, run on the one road.
+    std::optional<platform::AclPair> accessLists() const;
+    std::vector<platform::AccountListing> accountListing() const;
+    platform::AccessFacts* accessFacts() const { return services_.access; }
+    void changeAccess(const std::string& entries, bool inside);
 
   private:
     // On a disk that stores no permissions nothing is tried: the user is told why.

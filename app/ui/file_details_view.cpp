@@ -14,6 +14,7 @@
 #include "app/controller/manual_changes.h"
 #include "app/controller/reset_controller.h"
 #include "app/controller/reset_flow.h"
+#include "app/ui/acl_editor_dialog.h"
 #include "app/ui/attribute_row.h"
 #include "app/ui/attribute_view_pretty.h"
 #include "app/ui/enclosed_rights_dialog.h"
@@ -141,6 +142,14 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
         dialog->open();
     });
 
+    // Who may use the item, edited as a list: named people and groups, the
+    // mask, what new items inside get.
+    editAccess_ = new QPushButton(
+        QCoreApplication::translate("file_details_view", "Edit Access List..."), panel);
+    editAccess_->setObjectName(u"editAccessList"_s);
+    column->addWidget(editAccess_, 0, Qt::AlignLeft);
+    connect(editAccess_, &QPushButton::clicked, this, &FileDetailsView::editAccessList);
+
     // Other people's items inside stay theirs unless the person takes them.
     others_ = new QLabel(panel);
     others_->setObjectName(u"otherPeoplesItems"_s);
@@ -208,6 +217,26 @@ FileDetailsView::FileDetailsView(controller::ResetController& controller,
     refresh();
 }
 
+void FileDetailsView::editAccessList() {
+    const auto& info = controller_.info();
+    auto& changes = controller_.manualChanges();
+    const auto lists = changes.accessLists();
+    if (!info.url || !lists) {
+        controller_.showAlert(
+            QCoreApplication::translate("file_details_view", "Unable to read the access list"),
+            QCoreApplication::translate("file_details_view",
+                                        "The item's access list could not be read."));
+        return;
+    }
+    auto* dialog = new AclEditorDialog(*info.url, *lists, info.typeIsFolder, changes.accessFacts(),
+                                       changes.accountListing(), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog]() {
+        controller_.manualChanges().changeAccess(dialog->entries(), dialog->inside());
+    });
+    dialog->open();
+}
+
 void FileDetailsView::refreshNested() {
     const auto& info = controller_.info();
     const bool folder = info.url && info.typeIsFolder && !info.typeIsSymbolicLink;
@@ -215,6 +244,9 @@ void FileDetailsView::refreshNested() {
     rightsInside_->setVisible(folder);
     rightsInside_->setEnabled(folder && !controller_.systemItemReason() &&
                               controller_.permissionsAreStored());
+    // Links carry no list of their own; a disk without permissions none at all.
+    editAccess_->setVisible(info.url && !info.typeIsSymbolicLink);
+    editAccess_->setEnabled(!controller_.systemItemReason() && controller_.permissionsAreStored());
     const quint64 othersItems = controller_.otherPeoplesItems();
     const auto& people = controller_.otherPeople();
     QStringList names;

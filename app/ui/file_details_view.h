@@ -39,6 +39,7 @@ class FileDetailsView : public QWidget {
   private:
     void refresh();
     void refreshNested();
+    void editAccessList();
 
     controller::ResetController& controller_;
     GWStatusView* verdictIcon_;
@@ -47,6 +48,7 @@ class FileDetailsView : public QWidget {
     PermissionsView* permissions_;
     QCheckBox* nested_;
     QPushButton* rightsInside_;
+    QPushButton* editAccess_;
     QLabel* others_;
     QCheckBox* takeOthers_;
     QCheckBox* openToOthers_;

@@ -754,6 +754,76 @@ class EnclosedRightsTest(WindowTestCase):
         wait_for(lambda: tree_dump(top) == before, what="the tree as it was")
 
 
+def acl_of(path):
+    return subprocess.run(["getfacl", "-cp", path], capture_output=True, text=True).stdout
+
+
+class AclEditorTest(WindowTestCase):
+    """A named person given read and write in the editor, by mouse and by
+    keyboard alone: the preview says what it does, Apply writes exactly that
+    (getfacl), Ctrl+Z gives the old list back byte for byte."""
+
+    def open_editor(self, gw):
+        gw.click(gw.find("Edit Access List...", role="push button"))
+        return wait_for(lambda: gw.frame("Edit Access List"), what="the editor")
+
+    def check_preview_and_apply(self, gw, dialog, path, by_keyboard):
+        preview = gw.find(prefix="nobody will be able to open and save report.txt",
+                          role="label", root=dialog)
+        self.assertIn("setfacl -m u:nobody:rw- " + path, preview.name)
+        self.assertEqual(acl_of(path), self.before)  # nothing written before Apply
+        if by_keyboard:
+            self.desktop.key("alt+a")
+        else:
+            gw.click(gw.find("Apply", role="push button", root=dialog))
+        wait_for(lambda: "user:nobody:rw-" in acl_of(path), what="the entry on disk")
+        self.assertIn("group:daemon:r--", acl_of(path))  # the entry it had stays
+
+    def test_a_person_added_by_mouse_then_undone(self):
+        path = self.item("report.txt", mode=0o640)
+        subprocess.run(["setfacl", "-m", "g:daemon:r", path], check=True)
+        self.before = acl_of(path)
+        gw = self.start(path)
+        dialog = self.open_editor(gw)
+        gw.click(gw.find("Person or group to add", role="text", root=dialog))
+        self.desktop.type("nobody")
+        gw.click(gw.find("Add Person or Group...", role="push button", root=dialog))
+        for right in ("read", "write"):
+            gw.click(gw.find("nobody " + right, role="check box", root=dialog))
+        self.check_preview_and_apply(gw, dialog, path, by_keyboard=False)
+        wait_for(lambda: find_all(gw.app, name="Undo Access List Change", showing=False),
+                 what="Edit > Undo naming the change")
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: acl_of(path) == self.before, what="the list as it was")
+
+    def test_the_keyboard_alone(self):
+        path = self.item("report.txt", mode=0o640)
+        subprocess.run(["setfacl", "-m", "g:daemon:r", path], check=True)
+        self.before = acl_of(path)
+        gw = self.start(path)
+        button = gw.find("Edit Access List...", role="push button")
+        for _ in range(60):
+            if button.getState().contains(pyatspi.STATE_FOCUSED):
+                break
+            self.desktop.key("Tab")
+            button = gw.find("Edit Access List...", role="push button")
+        else:
+            self.fail("Tab never reached Edit Access List...")
+        self.desktop.key("space")
+        dialog = wait_for(lambda: gw.frame("Edit Access List"), what="the editor")
+        field = gw.find("Person or group to add", role="text", root=dialog)
+        wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED),
+                 what="the field to have the keyboard")
+        self.desktop.type("nobody")
+        self.desktop.key("Return")           # added; its read box has the keyboard
+        self.desktop.key("space")
+        self.desktop.key("Tab")
+        self.desktop.key("space")
+        self.check_preview_and_apply(gw, dialog, path, by_keyboard=True)
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: acl_of(path) == self.before, what="the list as it was")
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):

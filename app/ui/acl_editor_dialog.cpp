@@ -1,0 +1,411 @@
+#include "app/ui/acl_editor_dialog.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include "app/controller/change.h"
+#include "app/inspection/acl_preview.h"
+#include "app/ui/theme.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::ui {
+namespace {
+
+using platform::AclTag;
+
+constexpr unsigned kRight[3] = {4, 2, 1};
+
+bool isNamed(AclTag tag) {
+    return tag == AclTag::user || tag == AclTag::group;
+}
+
+}  // namespace
+
+AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool folder,
+                                 platform::AccessFacts* facts,
+                                 std::vector<platform::AccountListing> accounts, QWidget* parent)
+    : QDialog(parent),
+      path_(std::move(path)),
+      draft_(std::move(lists), folder),
+      facts_(facts),
+      accounts_(std::move(accounts)) {
+    setWindowTitle(QCoreApplication::translate("acl_editor", "Edit Access List"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumWidth(600);
+    auto* column = new QVBoxLayout(this);
+    // The lists can be long (thirty entries and more): they scroll, the
+    // window stays within the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for a dozen entries before the lists scroll; the window still
+    // fits a 1366x768 screen.
+    scroll->setMinimumHeight(320);
+    auto* listsPanel = new QWidget(scroll);
+    auto* listColumn = new QVBoxLayout(listsPanel);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(makeList(false));
+    if (folder)
+        listColumn->addWidget(makeList(true));
+    listColumn->addStretch(1);
+    scroll->setWidget(listsPanel);
+    column->addWidget(scroll, 1);
+
+    // Whom to add: login names, full names and groups, as typed.
+    auto* add = new QHBoxLayout;
+    addName_ = new QLineEdit(this);
+    addName_->setObjectName(u"aclAddName"_s);
+    addName_->setPlaceholderText(
+        QCoreApplication::translate("acl_editor", "Name of a person or group"));
+    addName_->setAccessibleName(
+        QCoreApplication::translate("acl_editor", "Person or group to add"));
+    completion_ = new QStringListModel(this);
+    auto* completer = new QCompleter(completion_, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    addName_->setCompleter(completer);
+    add->addWidget(addName_, 1);
+    auto* addButton =
+        new QPushButton(QCoreApplication::translate("acl_editor", "Add Person or Group..."), this);
+    addButton->setObjectName(u"aclAdd"_s);
+    addButton->setAutoDefault(false);
+    add->addWidget(addButton);
+    column->addLayout(add);
+    systemAccounts_ =
+        new QCheckBox(QCoreApplication::translate("acl_editor", "Show system accounts"), this);
+    column->addWidget(systemAccounts_);
+    addProblem_ = new QLabel(this);
+    addProblem_->setWordWrap(true);
+    addProblem_->setVisible(false);
+    column->addWidget(addProblem_);
+    connect(addButton, &QPushButton::clicked, this, &AclEditorDialog::addAccount);
+    addName_->installEventFilter(this);
+    connect(systemAccounts_, &QCheckBox::toggled, this, &AclEditorDialog::refreshCompletion);
+    refreshCompletion();
+
+    if (folder) {
+        auto* only =
+            new QRadioButton(QCoreApplication::translate("acl_editor", "This folder only"), this);
+        only->setObjectName(u"aclThisFolderOnly"_s);
+        only->setChecked(true);
+        insideToo_ = new QRadioButton(
+            QCoreApplication::translate("acl_editor", "This folder and everything inside"), this);
+        insideToo_->setObjectName(u"aclInsideToo"_s);
+        column->addWidget(only);
+        column->addWidget(insideToo_);
+        connect(insideToo_, &QRadioButton::toggled, this, &AclEditorDialog::refresh);
+    }
+
+    preview_ = new QLabel(this);
+    preview_->setObjectName(u"aclPreview"_s);
+    preview_->setWordWrap(true);
+    preview_->setTextFormat(Qt::PlainText);
+    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(preview_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    apply_ = buttons->addButton(QCoreApplication::translate("acl_editor", "&Apply"),
+                                QDialogButtonBox::AcceptRole);
+    apply_->setObjectName(u"aclApply"_s);
+    apply_->setAutoDefault(false);
+    auto* discard = buttons->addButton(QCoreApplication::translate("acl_editor", "Discard"),
+                                       QDialogButtonBox::RejectRole);
+    discard->setObjectName(u"aclDiscard"_s);
+    discard->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    rebuild();
+    addName_->setFocus();
+}
+
+QWidget* AclEditorDialog::makeList(bool newItems) {
+    auto* box =
+        new QGroupBox(newItems ? QCoreApplication::translate("acl_editor", "New items inside get")
+                               : QCoreApplication::translate("acl_editor", "Access"),
+                      this);
+    auto* column = new QVBoxLayout(box);
+    auto*& grid = newItems ? newItems_ : access_;
+    grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    column->addLayout(grid);
+    if (!newItems)
+        return box;
+    noNewItems_ = new QLabel(
+        QCoreApplication::translate(
+            "acl_editor",
+            "Nothing of their own: new items get the usual rights of whoever makes them."),
+        box);
+    noNewItems_->setWordWrap(true);
+    column->addWidget(noNewItems_);
+    auto* buttons = new QHBoxLayout;
+    auto* copy = new QPushButton(
+        QCoreApplication::translate("acl_editor", "Copy from this folder's list"), box);
+    copy->setObjectName(u"aclCopyToNewItems"_s);
+    auto* clear = new QPushButton(QCoreApplication::translate("acl_editor", "Remove all"), box);
+    clear->setObjectName(u"aclClearNewItems"_s);
+    for (auto* button : {copy, clear}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    connect(copy, &QPushButton::clicked, this, [this]() {
+        draft_.copyAccessToNewItems();
+        rebuild();
+    });
+    connect(clear, &QPushButton::clicked, this, [this]() {
+        draft_.clearNewItems();
+        rebuild();
+    });
+    return box;
+}
+
+QString AclEditorDialog::nameOf(AclTag tag, unsigned id) const {
+    switch (tag) {
+        case AclTag::owner:
+            return QCoreApplication::translate("acl_editor", "Owner");
+        case AclTag::owningGroup:
+            return QCoreApplication::translate("acl_editor", "Owning group");
+        case AclTag::other:
+            return QCoreApplication::translate("acl_editor", "Everyone else");
+        case AclTag::mask:
+            return QCoreApplication::translate("acl_editor",
+                                               "Most any named entry or group may get");
+        case AclTag::user:
+        case AclTag::group:
+            return QString::fromStdString(entryName(tag, id));
+    }
+    return {};
+}
+
+std::string AclEditorDialog::entryName(AclTag tag, unsigned id) const {
+    const std::string name = !facts_                ? std::string()
+                             : tag == AclTag::group ? facts_->groupName(id)
+                                                    : facts_->userName(id);
+    // A name the entries can't carry is given by its number, as setfacl
+    // takes it too.
+    return name.empty() || name.find_first_of(":,") != std::string::npos ? std::to_string(id)
+                                                                         : name;
+}
+
+void AclEditorDialog::rebuild() {
+    rows_.clear();
+    const auto lists = draft_.edited();
+    for (const bool newItems : {false, true}) {
+        QGridLayout* grid = newItems ? newItems_ : access_;
+        if (!grid)
+            continue;
+        while (QLayoutItem* item = grid->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const auto& rows = newItems ? lists.newItems : lists.access;
+        for (size_t i = 0; i < rows.size(); ++i)
+            addRow(grid, static_cast<int>(i), newItems, rows[i]);
+        if (newItems)
+            noNewItems_->setVisible(rows.empty());
+    }
+    refresh();
+}
+
+void AclEditorDialog::addRow(QGridLayout* grid, int line, bool newItems,
+                             const platform::AclRow& row) {
+    const QString name = nameOf(row.tag, row.id);
+    const QString shown = row.tag == AclTag::group
+                              ? QCoreApplication::translate("acl_editor", "Group %1").arg(name)
+                              : name;
+    auto* label = new QLabel(shown, this);
+    grid->addWidget(label, line, 0);
+    Row widgets{};
+    static const char* const kWords[3] = {QT_TRANSLATE_NOOP("acl_editor", "read"),
+                                          QT_TRANSLATE_NOOP("acl_editor", "write"),
+                                          QT_TRANSLATE_NOOP("acl_editor", "execute")};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QCheckBox(QCoreApplication::translate("acl_editor", kWords[i]), this);
+        // "bob read", "New items: bob read": what a screen reader says.
+        box->setAccessibleName(
+            (newItems ? QCoreApplication::translate("acl_editor", "New items: %1 %2") : u"%1 %2"_s)
+                .arg(name, QString::fromLatin1(kWords[i])));
+        box->setProperty("aclNewItems", newItems);
+        box->setProperty("aclTag", static_cast<int>(row.tag));
+        box->setProperty("aclId", row.id);
+        grid->addWidget(box, line, 1 + i);
+        widgets.rights[i] = box;
+        connect(box, &QCheckBox::toggled, this, [this, newItems, tag = row.tag, id = row.id]() {
+            const Row& changed = rows_.at({newItems, tag, id});
+            unsigned rights = 0;
+            for (int j = 0; j < 3; ++j)
+                rights |= changed.rights[j]->isChecked() ? kRight[j] : 0;
+            draft_.setRights(newItems, tag, id, rights);
+            refresh();
+        });
+    }
+    if (isNamed(row.tag)) {
+        auto* remove = new QPushButton(QCoreApplication::translate("acl_editor", "Remove"), this);
+        remove->setAccessibleName(
+            QCoreApplication::translate("acl_editor", "Remove %1").arg(shown));
+        remove->setAutoDefault(false);
+        grid->addWidget(remove, line, 4);
+        connect(remove, &QPushButton::clicked, this,
+                [this, newItems, tag = row.tag, id = row.id]() {
+                    draft_.remove(newItems, tag, id);
+                    rebuild();
+                });
+    }
+    widgets.note = new QLabel(this);
+    widgets.note->setStyleSheet(u"color: %1"_s.arg(colors::orange().name()));
+    grid->addWidget(widgets.note, line, 5);
+    rows_[{newItems, row.tag, row.id}] = widgets;
+}
+
+// The check boxes as the draft has them (the mask follows the entries
+// unless it was set), each cut entry said to be cut, the preview anew.
+void AclEditorDialog::refresh() {
+    const auto lists = draft_.edited();
+    for (const bool newItems : {false, true}) {
+        for (const auto& row : newItems ? lists.newItems : lists.access) {
+            const auto found = rows_.find({newItems, row.tag, row.id});
+            if (found == rows_.end())
+                continue;
+            for (int i = 0; i < 3; ++i) {
+                const QSignalBlocker quiet(found->second.rights[i]);
+                found->second.rights[i]->setChecked((row.rights & kRight[i]) != 0);
+            }
+            const auto cut = draft_.cutByMask(newItems, row.tag, row.id);
+            found->second.note->setText(
+                cut ? QCoreApplication::translate("acl_editor", "the mask leaves %1")
+                          .arg(QString::fromLatin1(std::string{(*cut & 4) ? 'r' : '-',
+                                                               (*cut & 2) ? 'w' : '-',
+                                                               (*cut & 1) ? 'x' : '-'}
+                                                       .c_str()))
+                    : QString());
+        }
+    }
+    const std::string said = entries();
+    apply_->setEnabled(!said.empty());
+    if (said.empty()) {
+        preview_->setText(QCoreApplication::translate("acl_editor", "Nothing is changed yet."));
+        return;
+    }
+    QStringList lines;
+    if (facts_)
+        lines = inspection::aclEditEffects(path_, draft_.read(), lists, *facts_);
+    if (inside())
+        lines << QCoreApplication::translate(
+            "acl_editor",
+            "The same entries go to every file and folder inside (a file takes no "
+            "default entries, and execute only where it can already run).");
+    lines << QString() << QCoreApplication::translate("acl_editor", "The same with setfacl:");
+    for (const auto& command :
+         controller::Change::accessEntries(path_, std::nullopt, said, inside()).commands())
+        lines << QString::fromStdString(command);
+    preview_->setText(lines.join(u'\n'));
+}
+
+void AclEditorDialog::refreshCompletion() {
+    QStringList names;
+    for (const auto& account : accounts_) {
+        if (account.system && !systemAccounts_->isChecked())
+            continue;
+        QString text = QString::fromStdString(account.name);
+        if (account.isGroup)
+            text += QCoreApplication::translate("acl_editor", " (group)");
+        else if (!account.fullName.empty())
+            text += u" ("_s + QString::fromStdString(account.fullName) + u")"_s;
+        names << text;
+    }
+    completion_->setStringList(names);
+}
+
+void AclEditorDialog::addAccount() {
+    QString typed = addName_->text().trimmed();
+    if (typed.isEmpty()) {
+        addName_->setFocus();
+        return;
+    }
+    // "bob (Bob Smith)" and "devs (group)" as the completion offers them.
+    const bool asGroup = typed.endsWith(QCoreApplication::translate("acl_editor", " (group)"));
+    if (const auto open = typed.indexOf(u" ("_s); open > 0)
+        typed = typed.left(open);
+    const std::string name = typed.toStdString();
+    for (const auto& account : accounts_) {
+        if (account.name != name && account.fullName != name)
+            continue;
+        if (asGroup != account.isGroup && account.name == name)
+            continue;
+        draft_.add(false, account.isGroup ? AclTag::group : AclTag::user, account.id);
+        addName_->clear();
+        addProblem_->setVisible(false);
+        rebuild();
+        // Straight on to the new entry's rights, by keyboard too.
+        const auto found =
+            rows_.find({false, account.isGroup ? AclTag::group : AclTag::user, account.id});
+        if (found != rows_.end())
+            found->second.rights[0]->setFocus();
+        return;
+    }
+    addProblem_->setText(
+        QCoreApplication::translate("acl_editor", "There is no person or group named \"%1\"")
+            .arg(typed));
+    addProblem_->setVisible(true);
+}
+
+void AclEditorDialog::keyPressEvent(QKeyEvent* event) {
+    // Delete on a named entry's check box takes the entry away.
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        QWidget* focused = focusWidget();
+        if (focused && focused->property("aclTag").isValid()) {
+            const auto tag = static_cast<AclTag>(focused->property("aclTag").toInt());
+            if (isNamed(tag)) {
+                draft_.remove(focused->property("aclNewItems").toBool(), tag,
+                              focused->property("aclId").toUInt());
+                rebuild();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Return in the name field adds the person, and only that: the dialog's
+// Apply, its default button, must not write a half-made edit.
+bool AclEditorDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == addName_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool choosing = addName_->completer() && addName_->completer()->popup() &&
+                              addName_->completer()->popup()->isVisible();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !choosing) {
+            addAccount();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::string AclEditorDialog::entries() const {
+    return draft_.entries([this](AclTag tag, unsigned id) { return entryName(tag, id); });
+}
+
+bool AclEditorDialog::inside() const {
+    return insideToo_ && insideToo_->isChecked();
+}
+
+}  // namespace gw::ui
