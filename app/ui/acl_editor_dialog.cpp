@@ -1,8 +1,6 @@
 #include "app/ui/acl_editor_dialog.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -10,15 +8,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include "app/controller/change.h"
 #include "app/inspection/acl_preview.h"
+#include "app/ui/account_picker.h"
 #include "app/ui/theme.h"
 
 using namespace Qt::StringLiterals;
@@ -39,11 +36,7 @@ bool isNamed(AclTag tag) {
 AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool folder,
                                  platform::AccessFacts* facts,
                                  std::vector<platform::AccountListing> accounts, QWidget* parent)
-    : QDialog(parent),
-      path_(std::move(path)),
-      draft_(std::move(lists), folder),
-      facts_(facts),
-      accounts_(std::move(accounts)) {
+    : QDialog(parent), path_(std::move(path)), draft_(std::move(lists), folder), facts_(facts) {
     setWindowTitle(QCoreApplication::translate("acl_editor", "Edit Access List"));
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(600);
@@ -68,36 +61,16 @@ AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool
     column->addWidget(scroll, 1);
 
     // Whom to add: login names, full names and groups, as typed.
-    auto* add = new QHBoxLayout;
-    addName_ = new QLineEdit(this);
-    addName_->setObjectName(u"aclAddName"_s);
-    addName_->setPlaceholderText(
-        QCoreApplication::translate("acl_editor", "Name of a person or group"));
-    addName_->setAccessibleName(
-        QCoreApplication::translate("acl_editor", "Person or group to add"));
-    completion_ = new QStringListModel(this);
-    auto* completer = new QCompleter(completion_, this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    addName_->setCompleter(completer);
-    add->addWidget(addName_, 1);
-    auto* addButton =
-        new QPushButton(QCoreApplication::translate("acl_editor", "Add Person or Group..."), this);
-    addButton->setObjectName(u"aclAdd"_s);
-    addButton->setAutoDefault(false);
-    add->addWidget(addButton);
-    column->addLayout(add);
-    systemAccounts_ =
-        new QCheckBox(QCoreApplication::translate("acl_editor", "Show system accounts"), this);
-    column->addWidget(systemAccounts_);
-    addProblem_ = new QLabel(this);
-    addProblem_->setWordWrap(true);
-    addProblem_->setVisible(false);
-    column->addWidget(addProblem_);
-    connect(addButton, &QPushButton::clicked, this, &AclEditorDialog::addAccount);
-    addName_->installEventFilter(this);
-    connect(systemAccounts_, &QCheckBox::toggled, this, &AclEditorDialog::refreshCompletion);
-    refreshCompletion();
+    picker_ = new AccountPicker(std::move(accounts), this);
+    column->addWidget(picker_);
+    connect(picker_, &AccountPicker::picked, this, [this](bool isGroup, unsigned id) {
+        const AclTag tag = isGroup ? AclTag::group : AclTag::user;
+        draft_.add(false, tag, id);
+        rebuild();
+        // Straight on to the new entry's rights, by keyboard too.
+        if (const auto found = rows_.find({false, tag, id}); found != rows_.end())
+            found->second.rights[0]->setFocus();
+    });
 
     if (folder) {
         auto* only =
@@ -133,7 +106,7 @@ AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
     rebuild();
-    addName_->setFocus();
+    picker_->setFocus();
 }
 
 QWidget* AclEditorDialog::makeList(bool newItems) {
@@ -320,54 +293,6 @@ void AclEditorDialog::refresh() {
     preview_->setText(lines.join(u'\n'));
 }
 
-void AclEditorDialog::refreshCompletion() {
-    QStringList names;
-    for (const auto& account : accounts_) {
-        if (account.system && !systemAccounts_->isChecked())
-            continue;
-        QString text = QString::fromStdString(account.name);
-        if (account.isGroup)
-            text += QCoreApplication::translate("acl_editor", " (group)");
-        else if (!account.fullName.empty())
-            text += u" ("_s + QString::fromStdString(account.fullName) + u")"_s;
-        names << text;
-    }
-    completion_->setStringList(names);
-}
-
-void AclEditorDialog::addAccount() {
-    QString typed = addName_->text().trimmed();
-    if (typed.isEmpty()) {
-        addName_->setFocus();
-        return;
-    }
-    // "bob (Bob Smith)" and "devs (group)" as the completion offers them.
-    const bool asGroup = typed.endsWith(QCoreApplication::translate("acl_editor", " (group)"));
-    if (const auto open = typed.indexOf(u" ("_s); open > 0)
-        typed = typed.left(open);
-    const std::string name = typed.toStdString();
-    for (const auto& account : accounts_) {
-        if (account.name != name && account.fullName != name)
-            continue;
-        if (asGroup != account.isGroup && account.name == name)
-            continue;
-        draft_.add(false, account.isGroup ? AclTag::group : AclTag::user, account.id);
-        addName_->clear();
-        addProblem_->setVisible(false);
-        rebuild();
-        // Straight on to the new entry's rights, by keyboard too.
-        const auto found =
-            rows_.find({false, account.isGroup ? AclTag::group : AclTag::user, account.id});
-        if (found != rows_.end())
-            found->second.rights[0]->setFocus();
-        return;
-    }
-    addProblem_->setText(
-        QCoreApplication::translate("acl_editor", "There is no person or group named \"%1\"")
-            .arg(typed));
-    addProblem_->setVisible(true);
-}
-
 void AclEditorDialog::keyPressEvent(QKeyEvent* event) {
     // Delete on a named entry's check box takes the entry away.
     if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
@@ -383,21 +308,6 @@ void AclEditorDialog::keyPressEvent(QKeyEvent* event) {
         }
     }
     QDialog::keyPressEvent(event);
-}
-
-// Return in the name field adds the person, and only that: the dialog's
-// Apply, its default button, must not write a half-made edit.
-bool AclEditorDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == addName_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool choosing = addName_->completer() && addName_->completer()->popup() &&
-                              addName_->completer()->popup()->isVisible();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !choosing) {
-            addAccount();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 std::string AclEditorDialog::entries() const {

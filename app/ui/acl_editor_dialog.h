@@ -13,12 +13,12 @@
 class QCheckBox;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QStringListModel;
 
 namespace gw::ui {
+
+class AccountPicker;
 
 // "Edit Access List": who may read, write and execute the item, in Linux's
 // own words (the owner, the owning group, everyone else, each named person
@@ -41,7 +41,6 @@ class AclEditorDialog : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     using Key = std::tuple<bool, platform::AclTag, unsigned>;  // newItems, tag, id
@@ -54,23 +53,17 @@ class AclEditorDialog : public QDialog {
     void rebuild();
     void addRow(QGridLayout* grid, int line, bool newItems, const platform::AclRow& row);
     void refresh();
-    void addAccount();
-    void refreshCompletion();
     QString nameOf(platform::AclTag tag, unsigned id) const;
     std::string entryName(platform::AclTag tag, unsigned id) const;
 
     std::string path_;
     controller::AclDraft draft_;
     platform::AccessFacts* facts_;
-    std::vector<platform::AccountListing> accounts_;
     std::map<Key, Row> rows_;
     QGridLayout* access_ = nullptr;
     QGridLayout* newItems_ = nullptr;
     QLabel* noNewItems_ = nullptr;
-    QLineEdit* addName_ = nullptr;
-    QCheckBox* systemAccounts_ = nullptr;
-    QStringListModel* completion_ = nullptr;
-    QLabel* addProblem_ = nullptr;
+    AccountPicker* picker_ = nullptr;
     QRadioButton* insideToo_ = nullptr;
     QLabel* preview_ = nullptr;
     QPushButton* apply_ = nullptr;
