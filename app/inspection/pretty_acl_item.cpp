@@ -110,10 +110,37 @@ bool hasAccessMask(const std::vector<PrettyACLItem>& items) {
 }
 
 QString rightsWithEffect(const PrettyACLItem& item) {
-    if (item.action == aclAction::deny || item.effective == rightsOf(item).join(u", "_s))
-        return item.properties;
-    return item.properties + u" \u2014 effective: "_s +
+    const QString rights = rightsOf(item).join(u", "_s);
+    if (item.action == aclAction::deny || rights.isEmpty())
+        return u"no rights"_s;
+    if (item.effective == rights)
+        return rights;
+    return rights + u" \u2014 effective: "_s +
            (item.effective.isEmpty() ? u"none"_s : item.effective);
+}
+
+bool isForNewItems(const PrettyACLItem& item) {
+    return inherits(item);
+}
+
+QString linuxEntryName(const PrettyACLItem& item) {
+    if (item.name == u"owner@"_s)
+        return u"Owner"_s;
+    if (item.name == u"group@"_s)
+        return u"Owning group"_s;
+    if (item.name == u"everyone@"_s)
+        return u"Everyone else"_s;
+    if (isMask(item))
+        return u"Mask"_s;
+    return (item.type == aclType::group ? u"Group "_s : u"Person "_s) + item.name;
+}
+
+std::optional<QString> maskRights(const std::vector<PrettyACLItem>& items, bool newItems) {
+    for (const auto& item : items) {
+        if (isMask(item) && inherits(item) == newItems)
+            return rightsOf(item).join(u", "_s);
+    }
+    return std::nullopt;
 }
 
 }  // namespace gw::inspection

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -34,7 +35,18 @@ void applyMasks(std::vector<PrettyACLItem>& items);
 // Whether the access ACL has a mask: the group row of the grid is then the
 // mask, not the owning group's rights.
 bool hasAccessMask(const std::vector<PrettyACLItem>& items);
-// "read, write — effective: read" where the mask cuts, else the rights.
+// "read, write — effective: read" where the mask cuts, else the rights;
+// "no rights" for an entry that grants none. Never the words that mark a
+// default entry.
 QString rightsWithEffect(const PrettyACLItem& item);
+// Whether the entry is one of a folder's default entries: what new items
+// made inside start with, not what the folder allows.
+bool isForNewItems(const PrettyACLItem& item);
+// The entry in Linux's words: "Owner", "Owning group", "Everyone else",
+// "Mask", "Person bob", "Group devs".
+QString linuxEntryName(const PrettyACLItem& item);
+// The access mask's rights ("read, execute"), or a default list's; none
+// where the list has no mask.
+std::optional<QString> maskRights(const std::vector<PrettyACLItem>& items, bool newItems);
 
 }  // namespace gw::inspection

@@ -158,15 +158,24 @@ std::string whyText(const AccessExplanation& explanation) {
 }
 
 QJsonObject reportJson(const FileInfo& info) {
-    QJsonArray acls;
+    // Every entry as it always was; a folder's default entries again apart,
+    // in the same shape.
+    QJsonArray acls, defaultAcls;
     for (const auto& item : info.prettyACLS) {
-        acls.append(QJsonObject{{u"id"_s, item.id},
+        const QJsonObject entry{{u"id"_s, item.id},
                                 {u"type"_s, caseName(item.type)},
                                 {u"name"_s, item.name},
                                 {u"action"_s, caseName(item.action)},
                                 {u"properties"_s, item.properties},
-                                {u"effective"_s, item.effective}});
+                                {u"effective"_s, item.effective}};
+        acls.append(entry);
+        if (inspection::isForNewItems(item))
+            defaultAcls.append(entry);
     }
+    const auto mask = [&](bool newItems) {
+        const auto rights = inspection::maskRights(info.prettyACLS, newItems);
+        return rights ? QJsonValue(*rights) : QJsonValue(QJsonValue::Null);
+    };
     QJsonArray xattrs;
     for (const auto& [name, value] : info.xattrs) {
         xattrs.append(QJsonArray{name, value});
@@ -211,6 +220,9 @@ QJsonObject reportJson(const FileInfo& info) {
         {u"securityLabels"_s, labels},
         {u"ownedByMe"_s, info.ownedByMe},
         {u"prettyACLS"_s, acls},
+        {u"defaultACLS"_s, defaultAcls},
+        {u"ACLMask"_s, mask(false)},
+        {u"defaultACLMask"_s, mask(true)},
         {u"ACLStatus"_s, caseName(info.ACLStatus)},
         {u"xattrs"_s, xattrs},
         {u"attributeValues"_s, values},
@@ -256,9 +268,19 @@ std::string reportText(const FileInfo& info) {
                  caseName(info.lockedSystem) + u", volume locked: "_s + yesNo(info.lockedVolume);
     lines << u"  Deletable:   "_s + yesNo(info.isDeletable);
     lines << u"  ACL:         "_s + caseName(info.ACLStatus);
-    for (const auto& item : info.prettyACLS) {
-        lines << u"    "_s + caseName(item.action) + u' ' + caseName(item.type) + u' ' +
-                     visible(item.name) + u": "_s + rightsWithEffect(item);
+    // In Linux's words, the mask its own line; what new items inside get
+    // apart, under its own heading.
+    for (const bool newItems : {false, true}) {
+        bool headed = false;
+        for (const auto& item : info.prettyACLS) {
+            if (inspection::isForNewItems(item) != newItems)
+                continue;
+            if (newItems && !headed)
+                lines << u"  New items inside get:"_s;
+            headed = true;
+            lines << u"    "_s + visible(inspection::linuxEntryName(item)) + u": "_s +
+                         rightsWithEffect(item);
+        }
     }
     lines << u"  Attributes:  "_s + caseName(info.xattrsStatus) + u" ("_s +
                  QString::number(info.xattrLength) + u" bytes of names)"_s;

@@ -44,7 +44,7 @@ QString principalName(const QString& name) {
     if (name == u"everyone@")
         return QCoreApplication::translate("detail_rows", "Everyone else");
     if (name == u"mask")
-        return QCoreApplication::translate("detail_rows", "Mask (the most any entry grants)");
+        return QCoreApplication::translate("detail_rows", "Most any named entry or group may get");
     return name;
 }
 

@@ -315,8 +315,19 @@ void FileDetailsView::refresh() {
     aclMessage_->setText(aclText);
     aclMessage_->setVisible(!aclText.isEmpty());
     clearLayout(aclRows_);
-    for (const auto& item : info.prettyACLS) {
-        aclRows_->addWidget(makePrettyACLView(item));
+    // What the item allows, then apart what new items inside start with.
+    for (const bool newItems : {false, true}) {
+        bool headed = false;
+        for (const auto& item : info.prettyACLS) {
+            if (inspection::isForNewItems(item) != newItems)
+                continue;
+            if (newItems && !headed)
+                aclRows_->addWidget(textLabel(
+                    QCoreApplication::translate("file_details_view", "New items inside get"), 12,
+                    QFont::DemiBold));
+            headed = true;
+            aclRows_->addWidget(makePrettyACLView(item));
+        }
     }
 
     using inspection::FileXattrStatus;

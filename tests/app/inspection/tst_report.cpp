@@ -28,6 +28,7 @@ class ReportTest : public QObject {
 
   private Q_SLOTS:
     void jsonCarriesTheFieldNames();
+    void accessListsInLinuxWords();
     void unreachablePathsSetTheStatus();
     void hostileNamesAndSpecialFiles();
     void usage();
@@ -69,6 +70,39 @@ void ReportTest::jsonCarriesTheFieldNames() {
         QCOMPARE(layered[u"specialBits"_s].toArray(), (QJsonArray{u"setuid"_s, u"setgid"_s}));
         QCOMPARE(layered[u"capabilities"_s].toString(), u"cap_net_raw=ep"_s);
     }
+}
+
+// A folder's access list and what new items get, apart, each with its mask:
+// the text in Linux's words, the JSON's old keys kept and new ones beside.
+void ReportTest::accessListsInLinuxWords() {
+    Sandbox box;
+    const std::string folder = box.folder("shared", 0750);
+    const auto set =
+        gw::test::runProcess({"setfacl", "-m", "u:nobody:rwx,m::r-x,d:g:daemon:rx,d:o::-", folder});
+    if (set.status != 0)
+        QSKIP("no access lists on this file system");
+    const auto text = report({"--report", folder});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.output.find("  ACL:         hasACLs\n"
+                              "    Person nobody: read, write, execute \u2014 effective: read, "
+                              "execute\n"
+                              "    Owning group: read, execute\n"
+                              "    Mask: read, execute\n"
+                              "  New items inside get:\n"
+                              "    Owner: read, write, execute\n") != std::string::npos,
+             text.output.c_str());
+    QVERIFY(text.output.find("file_inherit") == std::string::npos);
+    const auto json = report({"--report", "--json", folder});
+    const QJsonObject record =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.output)).object();
+    QCOMPARE(record[u"ACLMask"_s].toString(), u"read, execute"_s);
+    QCOMPARE(record[u"defaultACLMask"_s].toString(), u"read, execute"_s);
+    const QJsonArray defaults = record[u"defaultACLS"_s].toArray();
+    QCOMPARE(defaults.size(), 5);
+    QCOMPARE(defaults[2][u"name"_s].toString(), u"daemon"_s);
+    QVERIFY(defaults[2][u"properties"_s].toString().endsWith(u"file_inherit, directory_inherit"_s));
+    // Every entry is still in the list it always was in.
+    QCOMPARE(record[u"prettyACLS"_s].toArray().size(), 3 + 5);
 }
 
 void ReportTest::unreachablePathsSetTheStatus() {
