@@ -49,8 +49,9 @@ void sorted(AclRows& rows) {
     });
 }
 
-std::string rightsText(unsigned rights) {
-    return {(rights & 4) ? 'r' : '-', (rights & 2) ? 'w' : '-', (rights & 1) ? 'x' : '-'};
+std::string rightsText(unsigned rights, bool searchOnly = false) {
+    return {(rights & 4) ? 'r' : '-', (rights & 2) ? 'w' : '-',
+            (rights & 1) ? (searchOnly ? 'X' : 'x') : '-'};
 }
 
 }  // namespace
@@ -134,7 +135,7 @@ std::optional<unsigned> AclDraft::cutByMask(bool newItems, Tag tag, unsigned id)
     return row->rights & mask->rights;
 }
 
-std::string AclDraft::entries(const NameOf& nameOf) const {
+std::string AclDraft::entries(const NameOf& nameOf, bool inside) const {
     const auto lists = edited();
     std::string text;
     const auto add = [&](const std::string& entry) { text += (text.empty() ? "" : ",") + entry; };
@@ -167,7 +168,7 @@ std::string AclDraft::entries(const NameOf& nameOf) const {
                 continue;
             const AclRow* before = findIn(was, row.tag, row.id);
             if (!before || before->rights != row.rights)
-                add(list + word(row) + ":" + rightsText(row.rights));
+                add(list + word(row) + ":" + rightsText(row.rights, inside && list.empty()));
         }
     };
     edits(read_.access, lists.access, "", accessMaskSet_);

@@ -40,8 +40,10 @@ class AclDraft {
     std::optional<unsigned> cutByMask(bool newItems, Tag tag, unsigned id) const;
 
     bool changed() const { return edited() != read_; }
-    // "u:bob:rw-,-g:devs,d:u:bob:rwx"; empty when nothing changed.
-    std::string entries(const NameOf& nameOf) const;
+    // "u:bob:rw-,-g:devs,d:u:bob:rwx"; empty when nothing changed. INSIDE:
+    // for everything inside a folder too, where execute is "X": files get
+    // it only where they can already run, as setfacl -R's X gives it.
+    std::string entries(const NameOf& nameOf, bool inside = false) const;
 
   private:
     platform::AclRows& list(bool newItems) { return newItems ? draft_.newItems : draft_.access; }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "app/controller/reset_controller.h"
+#include "app/controller/reset_flow.h"
 #include "basalt/desktop/alerts.h"
 
 using namespace Qt::StringLiterals;
@@ -154,6 +155,10 @@ void ManualChanges::changeAccess(const std::string& entries, bool inside) {
     const auto& info = controller_.info();
     if (!info.url || entries.empty() || refusedOnThisDisk(title) || refusedAsTheSystems(title))
         return;
+    if (inside) {
+        controller_.resetFlow().setAccessInside(entries);
+        return;
+    }
     controller_.runChange(Change::accessEntries(*info.url, info.identity, entries, inside),
                           reportedUnder(title));
 }

@@ -97,6 +97,23 @@ void ResetFlow::setEnclosedRights(std::optional<mode_t> files, std::optional<mod
         {.offerNewLocation = false});
 }
 
+void ResetFlow::setAccessInside(const std::string& entries) {
+    const auto& info = controller_.info();
+    if (!info.url || !info.typeIsFolder || entries.empty() || !beginReset())
+        return;
+    failureTitle_ = QCoreApplication::translate("reset_flow", "Unable to change the access lists");
+    setProgressDisplayMessage(
+        {QCoreApplication::translate("reset_flow",
+                                     "Changing the access list of everything inside..."),
+         controller_.mainString()});
+    setProgressFraction(std::nullopt);
+    const std::string url = *info.url;
+    controller_.runChange(
+        Change::accessEntries(url, info.identity, entries, true),
+        [this, url](const ChangeOutcome& outcome) { helperFinished(outcome, url); },
+        {.offerNewLocation = false});
+}
+
 void ResetFlow::resetPermissions() {
     // The system's items are reset by nobody: said before any prompt. A copy
     // elsewhere ("Reset to...") is no longer the system's, and stays offered.

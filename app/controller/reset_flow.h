@@ -43,6 +43,9 @@ class ResetFlow : public QObject {
     // The rights of every file and every folder inside the folder shown,
     // through the same walk and panel as the nested reset.
     void setEnclosedRights(std::optional<mode_t> files, std::optional<mode_t> folders);
+    // An access-list edit on the folder and everything inside it: the same
+    // panel, progress, Cancel and undo as the rights inside.
+    void setAccessInside(const std::string& entries);
     void cancelPressed();
     void donePressed();
     // The panel back to where it starts.

@@ -34,7 +34,7 @@ bool isNamed(AclTag tag) {
 }  // namespace
 
 AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool folder,
-                                 platform::AccessFacts* facts,
+                                 std::optional<quint64> inside, platform::AccessFacts* facts,
                                  std::vector<platform::AccountListing> accounts, QWidget* parent)
     : QDialog(parent), path_(std::move(path)), draft_(std::move(lists), folder), facts_(facts) {
     setWindowTitle(QCoreApplication::translate("acl_editor", "Edit Access List"));
@@ -77,8 +77,13 @@ AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool
             new QRadioButton(QCoreApplication::translate("acl_editor", "This folder only"), this);
         only->setObjectName(u"aclThisFolderOnly"_s);
         only->setChecked(true);
+        // Counted before anything runs, so the person knows what "everything" is.
         insideToo_ = new QRadioButton(
-            QCoreApplication::translate("acl_editor", "This folder and everything inside"), this);
+            inside ? QCoreApplication::translate(
+                         "acl_editor", "This folder and everything inside (%Ln item(s))", nullptr,
+                         static_cast<int>(std::min<quint64>(*inside, 2147483647)))
+                   : QCoreApplication::translate("acl_editor", "This folder and everything inside"),
+            this);
         insideToo_->setObjectName(u"aclInsideToo"_s);
         column->addWidget(only);
         column->addWidget(insideToo_);
@@ -311,7 +316,7 @@ void AclEditorDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 std::string AclEditorDialog::entries() const {
-    return draft_.entries([this](AclTag tag, unsigned id) { return entryName(tag, id); });
+    return draft_.entries([this](AclTag tag, unsigned id) { return entryName(tag, id); }, inside());
 }
 
 bool AclEditorDialog::inside() const {

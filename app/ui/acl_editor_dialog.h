@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,9 +31,10 @@ class AccountPicker;
 class AclEditorDialog : public QDialog {
     Q_OBJECT
   public:
+    // INSIDE: how many items a folder holds, where they were counted.
     AclEditorDialog(std::string path, platform::AclPair lists, bool folder,
-                    platform::AccessFacts* facts, std::vector<platform::AccountListing> accounts,
-                    QWidget* parent = nullptr);
+                    std::optional<quint64> inside, platform::AccessFacts* facts,
+                    std::vector<platform::AccountListing> accounts, QWidget* parent = nullptr);
 
     // Vosker's entries for the edit, and whether it goes through everything
     // inside the folder.

@@ -228,8 +228,9 @@ void FileDetailsView::editAccessList() {
                                         "The item's access list could not be read."));
         return;
     }
-    auto* dialog = new AclEditorDialog(*info.url, *lists, info.typeIsFolder, changes.accessFacts(),
-                                       changes.accountListing(), window());
+    auto* dialog =
+        new AclEditorDialog(*info.url, *lists, info.typeIsFolder, controller_.enclosedItems(),
+                            changes.accessFacts(), changes.accountListing(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog]() {
         controller_.manualChanges().changeAccess(dialog->entries(), dialog->inside());

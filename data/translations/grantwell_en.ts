@@ -5,6 +5,16 @@
      are here; every other text is shown as the code writes it. -->
 <TS version="2.1" language="en">
 <context>
+    <name>acl_editor</name>
+    <message numerus="yes">
+        <source>This folder and everything inside (%Ln item(s))</source>
+        <translation>
+            <numerusform>This folder and everything inside (%Ln item)</numerusform>
+            <numerusform>This folder and everything inside (%Ln items)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>file_details_view</name>
     <message numerus="yes">
         <source>%Ln item(s) belong(s) to</source>

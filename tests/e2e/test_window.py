@@ -824,6 +824,47 @@ class AclEditorTest(WindowTestCase):
         wait_for(lambda: acl_of(path) == self.before, what="the list as it was")
 
 
+    def test_everything_inside_then_undone(self):
+        top = os.path.join(self.items, "shared")
+        os.makedirs(os.path.join(top, "docs"))
+        for name, mode in (("docs/plan.txt", 0o640), ("run.sh", 0o750)):
+            path = os.path.join(top, name)
+            with open(path, "w") as f:
+                f.write("x")
+            os.chmod(path, mode)
+        os.symlink("/etc/passwd", os.path.join(top, "elsewhere"))
+        os.chmod(top, 0o750)
+        before = tree_dump(top)
+        passwd = acl_of("/etc/passwd")
+        gw = self.start(top)
+        dialog = self.open_editor(gw)
+        inside = gw.find(prefix="This folder and everything inside", role="radio button",
+                         root=dialog)
+        wait_for(lambda: "(4 items)" in inside.name or "(5 items)" in inside.name,
+                 what="the count of what is inside")
+        gw.click(inside)
+        gw.click(gw.find("Person or group to add", role="text", root=dialog))
+        self.desktop.type("nobody")
+        self.desktop.key("Return")
+        for right in ("read", "execute"):
+            gw.click(gw.find("nobody " + right, role="check box", root=dialog))
+        preview = gw.find(prefix="nobody will be able to open and list shared", role="label",
+                          root=dialog)
+        self.assertIn("every file and folder inside", preview.name)
+        self.assertIn("setfacl -R -m u:nobody:r-X " + top, preview.name)
+        gw.click(gw.find("Apply", role="push button", root=dialog))
+        gw.find("Grantwell Completed", role="label")
+        # X-like: a folder and a program get execute, a plain file does not.
+        self.assertIn("user:nobody:r-x", acl_of(os.path.join(top, "docs")))
+        self.assertIn("user:nobody:r-x", acl_of(os.path.join(top, "run.sh")))
+        self.assertIn("user:nobody:r--", acl_of(os.path.join(top, "docs", "plan.txt")))
+        self.assertEqual(acl_of("/etc/passwd"), passwd)  # the link is not followed
+        gw.click(gw.find("Done", role="push button"))
+        wait_for(lambda: gw.frame("Resetting") is None, what="the panel closed")
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: tree_dump(top) == before, what="the tree as it was")
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):

@@ -66,12 +66,13 @@ class AclDraftTest : public QObject {
             << 3 << u"d:u::rwx,d:u:eve:rwx,d:g::r-x,d:o::---"_s;
         QTest::newRow("defaults taken away, others opened") << 4 << u"o::r--,-d"_s;
         QTest::newRow("nothing") << 5 << QString();
+        QTest::newRow("for everything inside, execute is X") << 6 << u"u:bob:r-X"_s;
     }
 
     void entriesMakeWhatTheDraftShows() {
         QFETCH(int, edit);
         QFETCH(QString, entries);
-        AclDraft draft(AclPair{edit == 0 || edit == 2 ? kPlain : withEve(),
+        AclDraft draft(AclPair{edit == 0 || edit == 2 || edit == 6 ? kPlain : withEve(),
                                edit == 4 ? withEve() : std::vector<AclRow>{}},
                        true);
         switch (edit) {
@@ -97,10 +98,14 @@ class AclDraftTest : public QObject {
                 draft.setRights(false, AclTag::other, 0, 4);
                 draft.clearNewItems();
                 break;
+            case 6:
+                draft.add(false, AclTag::user, kBob);
+                draft.setRights(false, AclTag::user, kBob, 5);
+                break;
             default:
                 break;
         }
-        const std::string said = draft.entries(nameOf);
+        const std::string said = draft.entries(nameOf, edit == 6);
         QCOMPARE(QString::fromStdString(said), entries);
         QCOMPARE(draft.changed(), !said.empty());
         if (said.empty())
