@@ -17,7 +17,8 @@ namespace {
 
 int usage() {
     std::cerr << "usage: grantwell [PATH]\n"
-                 "       grantwell --report [--json] [--as USER] [--umask OCTAL] PATH...\n";
+                 "       grantwell --report [--json] [--as USER] [--umask OCTAL] PATH...\n"
+                 "       grantwell --report --as USER --plan ACTION PATH\n";
     return 2;
 }
 
@@ -25,6 +26,7 @@ int report(int argc, char** argv, const std::vector<std::string>& args) {
     bool json = false;
     std::optional<std::string> as;
     std::optional<unsigned> umask;
+    std::optional<std::string> plan;
     std::vector<std::string> paths;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--json" && paths.empty()) {
@@ -33,6 +35,10 @@ int report(int argc, char** argv, const std::vector<std::string>& args) {
             if (++i == args.size())
                 return usage();
             as = args[i];
+        } else if (args[i] == "--plan" && paths.empty()) {
+            if (++i == args.size())
+                return usage();
+            plan = args[i];
         } else if (args[i] == "--umask" && paths.empty()) {
             if (++i == args.size() || args[i].empty() || args[i].size() > 4 ||
                 args[i].find_first_not_of("01234567") != std::string::npos)
@@ -42,7 +48,7 @@ int report(int argc, char** argv, const std::vector<std::string>& args) {
             paths.push_back(args[i]);
         }
     }
-    if (paths.empty()) {
+    if (paths.empty() || (plan && (!as || json || paths.size() != 1))) {
         return usage();
     }
     QCoreApplication app(argc, argv);
@@ -60,7 +66,8 @@ int report(int argc, char** argv, const std::vector<std::string>& args) {
         why.account = *account;
         why.isCaller = account->uid == ::geteuid();
     }
-    const int status = gw::shell::runReport(paths, json, platform, std::cout, &why);
+    const int status = plan ? gw::shell::runPlan(paths.front(), *plan, why, std::cout)
+                            : gw::shell::runReport(paths, json, platform, std::cout, &why);
     std::cout.flush();
     return status;
 }

@@ -13,8 +13,10 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include "app/inspection/access_plan.h"
 #include "app/inspection/new_items.h"
 #include "app/inspection/path_display.h"
+#include "basalt/shell_quoting.h"
 
 using namespace Qt::StringLiterals;
 
@@ -398,6 +400,43 @@ int runReport(const std::vector<std::string>& paths, bool json,
         out << document.toJson(QJsonDocument::Indented).toStdString();
     }
     return status;
+}
+
+int runPlan(const std::string& path, const std::string& action, const ReportAccount& account,
+            std::ostream& out) {
+    std::optional<inspection::AccessAction> wanted;
+    for (const auto candidate :
+         {inspection::AccessAction::open, inspection::AccessAction::save,
+          inspection::AccessAction::run, inspection::AccessAction::list,
+          inspection::AccessAction::create, inspection::AccessAction::remove}) {
+        if (inspection::actionKey(candidate).toStdString() == action)
+            wanted = candidate;
+    }
+    if (!wanted) {
+        out << "grantwell: \"" << action << "\" is not open, save, run, list, create or delete\n";
+        return 2;
+    }
+    const auto plan = inspection::planAccess(path, account.account, *wanted, account.facts);
+    const std::string who = account.account.name;
+    if (plan.alreadyAllowed) {
+        out << who << " may already " << action << ' ' << path << '\n';
+        return 0;
+    }
+    if (plan.impossible) {
+        out << visible(*plan.impossible).toStdString() << '\n';
+        return 1;
+    }
+    out << "To let " << who << ' ' << action << ' ' << path << ":\n";
+    for (const auto& step : plan.steps) {
+        out << "  " << visible(step.words).toStdString() << '\n';
+        out << "    setfacl -m " << basalt::shellQuoted(step.entries) << ' '
+            << basalt::shellQuoted(step.path) << '\n';
+    }
+    if (const auto modules = account.facts.securityModules(); !modules.empty())
+        out << "A security module (" << modules.front()
+            << ") may still refuse it: Grantwell can't judge its rules\n";
+    out << "Nothing was changed.\n";
+    return 0;
 }
 
 }  // namespace gw::shell

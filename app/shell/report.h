@@ -44,4 +44,12 @@ int runReport(const std::vector<std::string>& paths, bool json,
               platform::InspectionPlatform& platform, std::ostream& out,
               const ReportAccount* why = nullptr);
 
+// `grantwell --report --as USER --plan ACTION PATH`: the smallest
+// access-list change that lets the account do the action ("open", "save",
+// "run", "list", "create", "delete"), each step with the setfacl line for
+// it; nothing is changed. Exit status 0 with a plan or where it is already
+// allowed, 1 where no access list can do it, 2 for an unknown action.
+int runPlan(const std::string& path, const std::string& action, const ReportAccount& account,
+            std::ostream& out);
+
 }  // namespace gw::shell

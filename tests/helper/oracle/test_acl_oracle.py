@@ -10,6 +10,7 @@ accounts and hands items to them.
 usage: test_acl_oracle.py VOSKER GRANTWELL
 """
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -152,6 +153,79 @@ HOSTILE = [
 ]
 
 
+def plan_cases(box):
+    """Each: a name, the item, its kind, the folders on its way that the
+    case built, the account, the action, whether a plan must exist."""
+    def tree(name, top_mode, mid_mode, item_mode, folder=False, owner="root"):
+        top = base.make(box.path(name), top_mode, owner=owner, folder=True)
+        mid = base.make(os.path.join(top, "mid"), mid_mode, owner=owner, folder=True)
+        item = base.make(os.path.join(mid, "item"), item_mode, owner=owner, folder=folder)
+        return item, "folder" if folder else "file", [top, mid]
+
+    yield ("open, closed two levels up",) + tree("p1", 0o700, 0o750, 0o640) + (BOB, "open", True)
+    yield ("save, for a member of the group",) + tree("p2", 0o755, 0o755, 0o644) + (
+        ANN, "save", True)
+    yield ("run a program",) + tree("p3", 0o755, 0o711, 0o700) + (BOB, "run", True)
+    yield ("list a folder",) + tree("p4", 0o755, 0o755, 0o700, folder=True) + (BOB, "list", True)
+    yield ("create in a folder",) + tree("p5", 0o755, 0o755, 0o755, folder=True) + (
+        BOB, "create", True)
+    yield ("delete from a closed folder",) + tree("p6", 0o711, 0o755, 0o644) + (
+        BOB, "delete", True)
+    item, kind, folders = tree("p7", 0o755, 0o755, 0o640)
+    base.setfacl(item, "u:%s:rw,g:%s:rw,m::r" % (ANN, TEAM))  # a narrow mask already
+    yield ("open past a narrow mask", item, kind, folders, BOB, "save", True)
+    item, kind, folders = tree("p8", 0o755, 0o1777, 0o644)
+    yield ("delete in a sticky folder", item, kind, folders, BOB, "delete", False)
+    item, kind, folders = tree("p9", 0o755, 0o755, 0o644)
+    box.chattr("+i", item)
+    yield ("save a locked file", item, kind, folders, BOB, "save", False)
+
+
+def matrix(items):
+    return {account: base.attempt(account, items) for account in base.ACCOUNTS}
+
+
+def check_plans(vosker_path, grantwell, box, failures):
+    checked = 0
+    for name, item, kind, folders, who, action, possible in plan_cases(box):
+        items = [[item, kind]] + [[f, "folder"] for f in folders]
+        before = matrix(items)
+        planned = subprocess.run([grantwell, "--report", "--as", who, "--plan", action, item],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if not possible:
+            if planned.returncode != 1:
+                failures.append("plan %s: offered %r" % (name, planned.stdout))
+            continue
+        steps = [shlex.split(line)[2:] for line in planned.stdout.splitlines()
+                 if line.startswith("    setfacl -m ")]
+        if planned.returncode != 0 or not steps:
+            failures.append("plan %s: %d %r" % (name, planned.returncode, planned.stdout))
+            continue
+        for entries, path in steps:
+            ran = vosker(vosker_path, ["acl", "-set", entries, path])
+            if ran.returncode != 0:
+                failures.append("plan %s: Vosker %r" % (name, ran.stdout))
+        after = matrix(items)
+        for account in base.ACCOUNTS:
+            for path, answers in after[account].items():
+                for act, allowed in answers.items():
+                    checked += 1
+                    was = before[account][path][act]
+                    asked = account == who and path == item and act == action
+                    # Deleting from a folder and adding to it are one right.
+                    asked = asked or (account == who and action == "delete" and
+                                      path == folders[-1] and act == "create")
+                    if asked and not allowed:
+                        failures.append("plan %s: %s still can't %s" % (name, who, action))
+                    elif not asked and allowed != was and not (account == who and not was and
+                                                               path != item and act == "open"):
+                        # Passing through a folder on the way is the plan's
+                        # own search right; anything else is more than asked.
+                        failures.append("plan %s: %s %s %s changed from %s" % (
+                            name, account, act, path, was))
+    return checked
+
+
 def main():
     if os.geteuid() != 0:
         print("SKIP: the oracle needs root (accounts, items given to them)")
@@ -203,6 +277,9 @@ def main():
             if acl_state(target) != before:
                 failures.append("hostile %r changed the item" % spec[:60])
         print("%d hostile edits refused with the item unchanged" % len(HOSTILE))
+
+        checked = check_plans(vosker_path, grantwell, box, failures)
+        print("plans: %d answers of three accounts compared before and after" % checked)
 
         # A tree: every file and folder as setfacl -R leaves them, and the
         # snapshot gives the tree back.

@@ -1,0 +1,269 @@
+#include "app/inspection/access_plan.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include <QCoreApplication>
+
+#include "platform/acl_changes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace gw::inspection {
+namespace {
+
+using platform::AclEntryFacts;
+using platform::AclRow;
+using platform::AclRows;
+using platform::AclTag;
+
+constexpr unsigned kRead = 4, kWrite = 2, kExecute = 1;
+constexpr int kRounds = 4;  // each round clears what the last one uncovered
+
+AclRows rowsOf(const platform::StepFacts& item) {
+    if (!item.acl)
+        return platform::aclRowsFromMode(item.mode);
+    AclRows rows;
+    for (const auto& entry : *item.acl) {
+        using Tag = AclEntryFacts::Tag;
+        const AclTag tag = entry.tag == Tag::userObj    ? AclTag::owner
+                           : entry.tag == Tag::user     ? AclTag::user
+                           : entry.tag == Tag::groupObj ? AclTag::owningGroup
+                           : entry.tag == Tag::group    ? AclTag::group
+                           : entry.tag == Tag::mask     ? AclTag::mask
+                                                        : AclTag::other;
+        // The kernel keeps an id of -1 on the entries that name nobody.
+        const bool named = tag == AclTag::user || tag == AclTag::group;
+        rows.push_back({tag, named ? entry.id : 0, entry.rights});
+    }
+    return rows;
+}
+
+void setRows(platform::StepFacts& item, const AclRows& rows) {
+    item.mode = (item.mode & ~0777u) | platform::aclModeBits(rows);
+    const bool extended = std::any_of(rows.begin(), rows.end(), [](const AclRow& row) {
+        return row.tag == AclTag::user || row.tag == AclTag::group || row.tag == AclTag::mask;
+    });
+    if (!extended) {
+        item.acl.reset();
+        return;
+    }
+    std::vector<AclEntryFacts> entries;
+    for (const auto& row : rows) {
+        using Tag = AclEntryFacts::Tag;
+        const Tag tag = row.tag == AclTag::owner         ? Tag::userObj
+                        : row.tag == AclTag::user        ? Tag::user
+                        : row.tag == AclTag::owningGroup ? Tag::groupObj
+                        : row.tag == AclTag::group       ? Tag::group
+                        : row.tag == AclTag::mask        ? Tag::mask
+                                                         : Tag::other;
+        entries.push_back({tag, row.id, row.rights});
+    }
+    item.acl = entries;
+}
+
+unsigned rightsOf(const AclRows& rows, AclTag tag, unsigned id) {
+    for (const auto& row : rows) {
+        if (row.tag == tag && row.id == id)
+            return row.rights;
+    }
+    return 0;
+}
+
+bool has(const AclRows& rows, AclTag tag) {
+    return std::any_of(rows.begin(), rows.end(), [&](const AclRow& row) { return row.tag == tag; });
+}
+
+std::string rightsText(unsigned rights) {
+    return {(rights & 4) ? 'r' : '-', (rights & 2) ? 'w' : '-', (rights & 1) ? 'x' : '-'};
+}
+
+// The rights the kernel gives the account by these rows: the owner's entry,
+// else its own named entry, else every group entry it matches, else
+// others'; named and group entries under the mask.
+unsigned effectiveRights(const AclRows& rows, const platform::AccountFacts& account,
+                         const platform::StepFacts& item) {
+    if (account.uid == item.uid)
+        return rightsOf(rows, AclTag::owner, 0);
+    const unsigned mask = has(rows, AclTag::mask) ? rightsOf(rows, AclTag::mask, 0) : 7;
+    if (has(rows, AclTag::user) && std::any_of(rows.begin(), rows.end(), [&](const AclRow& row) {
+            return row.tag == AclTag::user && row.id == account.uid;
+        }))
+        return rightsOf(rows, AclTag::user, account.uid) & mask;
+    bool matched = false;
+    unsigned rights = 0;
+    for (const auto& row : rows) {
+        if ((row.tag == AclTag::owningGroup && account.isMember(item.gid)) ||
+            (row.tag == AclTag::group && account.isMember(row.id))) {
+            matched = true;
+            rights |= row.rights;
+        }
+    }
+    return matched ? rights & mask : rightsOf(rows, AclTag::other, 0);
+}
+
+// The account's entry given WANT besides what it has now, and the mask
+// widened for it alone: every other entry under the mask loses what the
+// wider mask would newly hand it, so that nobody else's rights move.
+AclRows grant(AclRows rows, const platform::AccountFacts& account, const platform::StepFacts& item,
+              unsigned want) {
+    const bool owner = item.uid == account.uid;
+    const AclTag tag = owner ? AclTag::owner : AclTag::user;
+    const unsigned id = owner ? 0 : account.uid;
+    const unsigned rights = effectiveRights(rows, account, item) | want;
+    auto found = std::find_if(rows.begin(), rows.end(),
+                              [&](const AclRow& row) { return row.tag == tag && row.id == id; });
+    if (found != rows.end())
+        found->rights = rights;
+    else
+        rows.push_back({tag, id, rights});
+    if (owner)
+        return rows;
+    const bool masked = has(rows, AclTag::mask);
+    const unsigned before = masked ? rightsOf(rows, AclTag::mask, 0) : 7;
+    const unsigned widened = (masked ? before : rightsOf(rows, AclTag::owningGroup, 0)) | rights;
+    const unsigned handedOn = widened & ~before;
+    for (auto& row : rows) {
+        if (row.tag == AclTag::mask)
+            row.rights = widened;
+        else if ((row.tag == AclTag::user && row.id != account.uid) || row.tag == AclTag::group ||
+                 row.tag == AclTag::owningGroup)
+            row.rights &= ~handedOn;
+    }
+    if (!masked)
+        rows.push_back({AclTag::mask, 0, widened});
+    return rows;
+}
+
+// What a cause on the way says no access list can change.
+std::optional<QString> beyondAccessLists(const AccessBlocker& blocker) {
+    switch (blocker.cause) {
+        case BlockerCause::immutable:
+        case BlockerCause::appendOnly:
+            return QCoreApplication::translate("access_plan",
+                                               "%1 is locked: an access list can't open it "
+                                               "until it is unlocked")
+                .arg(QString::fromStdString(blocker.path));
+        case BlockerCause::readOnlyMount:
+        case BlockerCause::noexecMount:
+        case BlockerCause::noPermissionSupport:
+        case BlockerCause::sticky:
+        case BlockerCause::unknown:
+            return QCoreApplication::translate("access_plan", "No access list can change this: %1")
+                .arg(blocker.text);
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+AccessPlan planAccess(const std::string& path, const platform::AccountFacts& account,
+                      AccessAction action, platform::AccessFacts& facts) {
+    AccessPlan plan;
+    auto steps = facts.walk(path, false);
+    if (steps.empty() || !steps.back().facts ||
+        steps.back().facts->kind == platform::FileKind::SymbolicLink) {
+        plan.impossible = QCoreApplication::translate(
+            "access_plan", "A link has no access list of its own; ask for its original instead");
+        return plan;
+    }
+    const bool folder = steps.back().facts->kind == platform::FileKind::Directory;
+    // The rights each blocked place needs, and the rows they started from.
+    std::map<std::string, unsigned> needed;
+    std::map<std::string, AclRows> original;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto explanation = explainAccess(path, account, false, facts, &steps);
+        const ActionVerdict* verdict = explanation.verdict(action);
+        if (!verdict) {
+            plan.impossible = QCoreApplication::translate(
+                "access_plan", "That is not something one can do with this item");
+            return plan;
+        }
+        if (verdict->allowed) {
+            plan.alreadyAllowed = round == 0;
+            break;
+        }
+        if (round + 1 == kRounds) {
+            plan.impossible = QCoreApplication::translate(
+                "access_plan", "No access-list change that allows it could be found");
+            return plan;
+        }
+        for (const auto& blocker : verdict->blockers) {
+            if (auto why = beyondAccessLists(blocker)) {
+                plan.impossible = why;
+                return plan;
+            }
+            const bool onItem = blocker.path == path;
+            unsigned want = kExecute;  // a folder in the way: search only
+            if (blocker.cause == BlockerCause::folderNotWritable)
+                want = kWrite | kExecute;
+            else if (onItem)
+                want = action == AccessAction::open   ? (folder ? kExecute : kRead)
+                       : action == AccessAction::list ? kRead
+                       : action == AccessAction::save ? kWrite
+                       : action == AccessAction::run  ? kExecute
+                                                      : kWrite | kExecute;
+            needed[blocker.path] |= want;
+        }
+        // Each place given what it needs, as a named entry (the owner's own
+        // where the account owns it) with its mask widened by that alone.
+        for (auto& step : steps) {
+            const auto wants = needed.find(step.path);
+            if (wants == needed.end() || !step.facts)
+                continue;
+            auto& item = *step.facts;
+            if (!original.count(step.path))
+                original[step.path] = rowsOf(item);
+            AclRows rows = grant(rowsOf(item), account, item, wants->second);
+            std::sort(rows.begin(), rows.end(), [](const AclRow& a, const AclRow& b) {
+                return std::tie(a.tag, a.id) < std::tie(b.tag, b.id);
+            });
+            setRows(item, rows);
+        }
+    }
+    // The steps, from the top folder down, as entries and in words.
+    const QString who = QString::fromStdString(account.name);
+    for (const auto& step : steps) {
+        const auto started = original.find(step.path);
+        if (started == original.end())
+            continue;
+        const AclRows now = rowsOf(*step.facts);
+        const bool owner = step.facts->uid == account.uid;
+        const unsigned rights =
+            rightsOf(now, owner ? AclTag::owner : AclTag::user, owner ? 0 : account.uid);
+        // Every entry that differs from what was there, the mask given so
+        // that setfacl doesn't work out a wider one.
+        std::string entries;
+        for (const auto& row : now) {
+            const bool same = std::any_of(started->second.begin(), started->second.end(),
+                                          [&](const AclRow& was) { return was == row; });
+            if (same)
+                continue;
+            const std::string word =
+                row.tag == AclTag::owner ? "u:"
+                : row.tag == AclTag::user
+                    ? "u:" + (row.id == account.uid ? account.name : facts.userName(row.id))
+                : row.tag == AclTag::owningGroup ? "g:"
+                : row.tag == AclTag::group       ? "g:" + facts.groupName(row.id)
+                : row.tag == AclTag::mask        ? "m:"
+                                                 : "o:";
+            entries += (entries.empty() ? "" : ",") + word + ":" + rightsText(row.rights);
+        }
+        const bool searchOnly = step.path != path && rights == kExecute;
+        plan.steps.push_back(
+            {step.path, entries,
+             searchOnly
+                 ? QCoreApplication::translate("access_plan",
+                                               "let %1 pass through %2 (search only: what is in "
+                                               "it stays unlisted to %1)")
+                       .arg(who, QString::fromStdString(step.path))
+                 : QCoreApplication::translate("access_plan", "give %1 %2 on %3")
+                       .arg(who, QString::fromStdString(rightsText(rights)),
+                            QString::fromStdString(step.path))});
+    }
+    return plan;
+}
+
+}  // namespace gw::inspection
