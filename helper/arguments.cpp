@@ -180,7 +180,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
                 break;
             }
             if (check == PathCheck::Accepted) {
-                settings.pathList.push_back(ItemRequest{arg, pendingIdentity});
+                settings.pathList.push_back(ItemRequest{arg, pendingIdentity, settings.aclSpec});
             }
             pendingIdentity.reset();
         } else if (arg == settings.ownerName) {

@@ -14,6 +14,9 @@ namespace vosker {
 struct ItemRequest {
     std::string path;
     std::optional<gw::platform::ItemIdentity> identity;
+    // "acl": the entries of the "-set" that came before the path (a plan
+    // sets different entries on the folders in the way and on the item).
+    std::optional<std::string> aclSpec = std::nullopt;
     bool operator==(const ItemRequest&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <ostream>
 
 #include "acl_change.h"
@@ -114,7 +115,8 @@ int restore(const std::string& name, bool overNewer, const gw::platform::HelperS
 }
 
 // What a command does to one item the driver has opened and checked.
-using ItemAction = std::function<ResetOutcome(const gw::platform::Item&)>;
+using ItemAction =
+    std::function<ResetOutcome(const gw::platform::Item&, const ItemRequest& request)>;
 
 // The body every command shares: each item opened link-free and checked
 // against the identity the caller showed, recorded before it is changed
@@ -133,7 +135,7 @@ int applyToItems(const RunSettings& settings, const gw::platform::HelperServices
             return exitWithError(out, *refused);
         if (recording.commit && !recording.commit())
             return exitWithError(out, "The snapshot could not be written");
-        const ResetOutcome outcome = action(item);
+        const ResetOutcome outcome = action(item, request);
         if (recording.after)
             recording.after(item, outcome.changedAt);
         if (outcome.status != 0)
@@ -249,8 +251,9 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     }
     ItemAction action;
     gw::platform::AclChangeSet aclChanges;
+    std::map<std::string, gw::platform::AclChangeSet> aclChangesOf;
     if (command == "reset") {
-        action = [&](const gw::platform::Item& item) {
+        action = [&](const gw::platform::Item& item, const ItemRequest&) {
             return resetOpenedItem(item, settings, services, out, topItemJudgement(services));
         };
     } else if (command == "owner") {
@@ -262,7 +265,7 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         if (!owner)
             return exitWithError(
                 out, "There is no user account named \"" + printable(settings.ownerName) + "\"");
-        action = [&, uid = *owner](const gw::platform::Item& item) {
+        action = [&, uid = *owner](const gw::platform::Item& item, const ItemRequest&) {
             return changeOwner(item, uid, settings, services, out);
         };
     } else if (command == "group") {
@@ -272,7 +275,7 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         if (!group)
             return exitWithError(
                 out, "There is no group named \"" + printable(*settings.groupName) + "\"");
-        action = [&, gid = *group](const gw::platform::Item& item) {
+        action = [&, gid = *group](const gw::platform::Item& item, const ItemRequest&) {
             return changeGroup(item, gid, settings, services, out);
         };
     } else if (command == "mode" && settings.nestedScan) {
@@ -286,21 +289,34 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
     } else if (command == "mode") {
         if ((settings.setBits | settings.clearBits) == 0)
             return exitWithError(out, "The mode command needs -set OCTAL or -clear OCTAL");
-        action = [&](const gw::platform::Item& item) {
+        action = [&](const gw::platform::Item& item, const ItemRequest&) {
             return changeMode(item, settings, services, out);
         };
     } else if (command == "acl") {
         if (!settings.aclSpec)
             return exitWithError(out, "The acl command needs -set ENTRIES");
-        auto edit = gw::platform::parseAclChanges(*settings.aclSpec, services.accounts);
-        if (auto* problem = std::get_if<std::string>(&edit))
-            return exitWithError(out, *problem);
-        aclChanges = std::get<gw::platform::AclChangeSet>(std::move(edit));
-        action = [&](const gw::platform::Item& item) {
-            return changeAcl(item, aclChanges, true, services);
+        // Every "-set" is read before anything changes: one bad entry
+        // anywhere and nothing is changed.
+        for (const auto& request : settings.pathList) {
+            const std::string& spec = request.aclSpec.value_or(std::string());
+            if (!request.aclSpec)
+                return exitWithError(out, "The acl command needs -set ENTRIES before each path");
+            if (aclChangesOf.count(spec))
+                continue;
+            auto edit = gw::platform::parseAclChanges(spec, services.accounts);
+            if (auto* problem = std::get_if<std::string>(&edit))
+                return exitWithError(out, *problem);
+            aclChangesOf.emplace(spec, std::get<gw::platform::AclChangeSet>(std::move(edit)));
+        }
+        if (settings.nestedScan && aclChangesOf.size() > 1)
+            return exitWithError(out, "-deep takes one -set for every path");
+        aclChanges = aclChangesOf.begin()->second;
+        action = [&](const gw::platform::Item& item, const ItemRequest& request) {
+            return changeAcl(item, aclChangesOf.at(*request.aclSpec), true, services);
         };
     } else if (command == "lock" || command == "unlock") {
-        action = [&, locked = command == "lock"](const gw::platform::Item& item) {
+        action = [&, locked = command == "lock"](const gw::platform::Item& item,
+                                                 const ItemRequest&) {
             return changeLock(item, locked, settings, services, out);
         };
     } else {

@@ -222,6 +222,15 @@ Change Change::accessEntries(std::string path, std::optional<platform::ItemIdent
     return change;
 }
 
+Change Change::accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
+                          std::vector<std::pair<std::string, std::string>> folderSteps,
+                          std::string itemEntries) {
+    Change change = about(Kind::accessList, std::move(path), identity);
+    change.aclSteps = std::move(folderSteps);
+    change.aclEntries = std::move(itemEntries);
+    return change;
+}
+
 Change Change::enclosedRights(std::string path, std::optional<platform::ItemIdentity> identity,
                               std::optional<mode_t> files, std::optional<mode_t> folders) {
     Change change = about(Kind::mode, std::move(path), identity);
@@ -284,6 +293,9 @@ QString Change::words() const {
             return QCoreApplication::translate("change", "Give the item to the group %1")
                 .arg(QString::fromStdString(groupName));
         case Kind::accessList: {
+            if (!aclSteps.empty())
+                return QCoreApplication::translate(
+                    "change", "Change who may use the item and the folders on its way");
             const QString what =
                 aclEntries.empty()
                     ? aclWords(acl)
@@ -358,9 +370,16 @@ std::vector<std::string> Change::commands() const {
             return {"sudo chown " + typed(account) + " " + item};
         case Kind::group:
             return {"chgrp " + typed(groupName) + " " + item};
-        case Kind::accessList:
-            return aclEntries.empty() ? aclCommands(acl, item, aclInside)
-                                      : entryCommands(aclEntries, item, aclInside);
+        case Kind::accessList: {
+            std::vector<std::string> lines;
+            for (const auto& [folder, entries] : aclSteps)
+                lines.push_back(entryCommands(entries, typed(folder), false).front());
+            if (!aclEntries.empty())
+                lines.push_back(entryCommands(aclEntries, item, aclInside).front());
+            else if (aclSteps.empty())
+                return aclCommands(acl, item, aclInside);
+            return lines;
+        }
         case Kind::lock:
             return {std::string("sudo chattr ") + (locked ? "+i " : "-i ") + item};
         case Kind::attribute: {
@@ -419,10 +438,14 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
         case Kind::group:
             return std::vector<std::string>{"group", "-groupname", groupName};
         case Kind::accessList: {
+            std::vector<std::string> arguments{"acl"};
+            for (const auto& [folder, entries] : aclSteps)
+                arguments.insert(arguments.end(), {"-set", entries, folder});
+            if (!aclSteps.empty() && aclEntries.empty())
+                return arguments;
             const auto spec = aclEntries.empty() ? aclSpec(acl) : std::optional(aclEntries);
             if (!spec)
                 return std::nullopt;
-            std::vector<std::string> arguments{"acl"};
             if (aclInside)
                 arguments.emplace_back("-deep");
             arguments.insert(arguments.end(), {"-set", *spec});

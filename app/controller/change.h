@@ -50,6 +50,9 @@ struct Change {
     // acl command takes them ("u:bob:rw-,-g:devs,d:u:bob:rwx"); always
     // Vosker's, recorded, so that one undo takes back the whole edit.
     std::string aclEntries;
+    // accessList from a plan: the folders on the way and their entries,
+    // changed in the same run (aclEntries then the item's own, if any).
+    std::vector<std::pair<std::string, std::string>> aclSteps;
     bool locked = false;  // lock: locked (true) or unlocked
     // attribute: one of the user's extended attributes (named without
     // "user."), set to the value, or removed where there is none.
@@ -78,6 +81,14 @@ struct Change {
                              platform::AclEdit edit, bool inside = false);
     static Change accessEntries(std::string path, std::optional<platform::ItemIdentity> identity,
                                 std::string entries, bool inside = false);
+    static Change accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
+                             std::vector<std::pair<std::string, std::string>> folderSteps,
+                             std::string itemEntries);
+    // Whether the item itself is named after the command's words (a plan
+    // may change only the folders on its way).
+    bool namesItem() const {
+        return kind != Kind::accessList || aclSteps.empty() || !aclEntries.empty();
+    }
     static Change attribute(std::string path, std::optional<platform::ItemIdentity> identity,
                             std::string name, std::optional<std::string> value);
     static Change resetTo(std::string path, std::optional<platform::ItemIdentity> identity,

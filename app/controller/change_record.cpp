@@ -75,6 +75,10 @@ QVariantMap changeRecord(const Change& change) {
     record[u"aclDefault"_s] = change.acl.defaultAcl;
     record[u"aclInside"_s] = change.aclInside;
     record[u"aclEntries"_s] = bytes(change.aclEntries);
+    QVariantList steps;
+    for (const auto& [folder, entries] : change.aclSteps)
+        steps << QVariant(QVariantList{bytes(folder), bytes(entries)});
+    record[u"aclSteps"_s] = steps;
     record[u"aclModify"_s] = list(change.acl.modify);
     record[u"aclRemove"_s] = list(change.acl.remove);
     if (change.acl.replace)
@@ -120,6 +124,11 @@ std::optional<Change> changeFromRecord(const QVariantMap& record) {
     change.acl.defaultAcl = record.value(u"aclDefault"_s).toBool();
     change.aclInside = record.value(u"aclInside"_s).toBool();
     change.aclEntries = text(record.value(u"aclEntries"_s));
+    for (const auto& step : record.value(u"aclSteps"_s).toList()) {
+        const auto pair = step.toList();
+        if (pair.size() == 2)
+            change.aclSteps.emplace_back(text(pair[0]), text(pair[1]));
+    }
     change.acl.modify = strings(record.value(u"aclModify"_s));
     change.acl.remove = strings(record.value(u"aclRemove"_s));
     if (record.contains(u"aclReplace"_s))

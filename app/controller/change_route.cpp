@@ -33,7 +33,8 @@ ChangeRoute routeFor(const Change& change) {
             if (!change.helperCommand())
                 return {.ownRights = true, .inWindow = true};
             return {.ownRights = true,
-                    .inWindow = !change.reachesInside() && change.aclEntries.empty(),
+                    .inWindow = !change.reachesInside() && change.aclEntries.empty() &&
+                                change.aclSteps.empty(),
                     .administratorAction = "com.ambrel.grantwell.acl",
                     .prompt = prompts::kAcl};
         case Kind::lock:

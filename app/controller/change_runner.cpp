@@ -115,6 +115,8 @@ std::vector<std::string> ChangeRunner::helperArguments() const {
         return arguments;  // the snapshot's own entries name the items
     if (!snapshot_.empty())
         arguments.insert(arguments.end(), {"-snapshot", snapshot_});
+    if (!current_->namesItem())
+        return arguments;  // the plan's folders, already named with their entries
     for (auto& argument : itemArguments(current_->path, current_->identity))
         arguments.push_back(std::move(argument));
     return arguments;

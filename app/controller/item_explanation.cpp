@@ -73,6 +73,16 @@ std::optional<inspection::AccessExplanation> ItemExplanation::explainFor(
     return inspection::explainAccess(*url_, *facts, facts->uid == facts_->caller().uid, *facts_);
 }
 
+std::optional<inspection::AccessPlan> ItemExplanation::planFor(
+    const QString& account, inspection::AccessAction action) const {
+    if (!facts_ || !url_)
+        return std::nullopt;
+    const auto facts = facts_->account(account.trimmed().toStdString());
+    if (!facts)
+        return std::nullopt;
+    return inspection::planAccess(*url_, *facts, action, *facts_);
+}
+
 std::optional<ItemExplanation::NewItems> ItemExplanation::newItemsFor(
     const QString& account, std::optional<unsigned> umask) const {
     if (!facts_ || !url_)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "app/inspection/access_explanation.h"
+#include "app/inspection/access_plan.h"
 #include "app/inspection/consistency.h"
 #include "platform/access_facts.h"
 #include "platform/item_changes.h"
@@ -29,6 +30,10 @@ class ItemExplanation : public QObject {
     void judge(const std::optional<std::string>& url);
     const std::optional<inspection::AccessExplanation>& current() const { return current_; }
     std::optional<inspection::AccessExplanation> explainFor(const QString& account) const;
+    // The smallest access-list change that lets ACCOUNT do ACTION here.
+    std::optional<inspection::AccessPlan> planFor(const QString& account,
+                                                  inspection::AccessAction action) const;
+    platform::AccessFacts* facts() const { return facts_; }
     QStringList accountNames() const;
     // What a new file and a new folder inside the folder shown would get
     // when ACCOUNT (the user where empty) makes them with UMASK (the

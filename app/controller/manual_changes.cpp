@@ -163,6 +163,24 @@ void ManualChanges::changeAccess(const std::string& entries, bool inside) {
                           reportedUnder(title));
 }
 
+void ManualChanges::applyPlan(const inspection::AccessPlan& plan) {
+    const QString title =
+        QCoreApplication::translate("manual_changes", "Unable to change the access list");
+    const auto& info = controller_.info();
+    if (!info.url || plan.steps.empty() || refusedOnThisDisk(title) || refusedAsTheSystems(title))
+        return;
+    std::vector<std::pair<std::string, std::string>> folders;
+    std::string itemEntries;
+    for (const auto& step : plan.steps) {
+        if (step.path == *info.url)
+            itemEntries = step.entries;
+        else
+            folders.emplace_back(step.path, step.entries);
+    }
+    controller_.runChange(Change::accessPlan(*info.url, info.identity, folders, itemEntries),
+                          reportedUnder(title));
+}
+
 QStringList ManualChanges::ownGroups() const {
     QStringList names;
     if (!services_.access) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "app/controller/controller_services.h"
+#include "app/inspection/access_plan.h"
 #include "app/inspection/consistency.h"
 #include "platform/access_facts.h"
 #include "platform/acl_changes.h"
@@ -47,6 +48,8 @@ class ManualChanges {
     std::vector<platform::AccountListing> accountListing() const;
     platform::AccessFacts* accessFacts() const { return services_.access; }
     void changeAccess(const std::string& entries, bool inside);
+    // A plan to let someone do something: all its steps in one run.
+    void applyPlan(const inspection::AccessPlan& plan);
 
   private:
     // On a disk that stores no permissions nothing is tried: the user is told why.

@@ -89,6 +89,10 @@ class ResetController : public QObject {
         return explanation_.explainFor(account);
     }
     QStringList accountNames() const { return explanation_.accountNames(); }
+    std::optional<inspection::AccessPlan> planFor(const QString& account,
+                                                  inspection::AccessAction action) const {
+        return explanation_.planFor(account, action);
+    }
     const std::vector<inspection::ConsistencyWarning>& consistencyWarnings() const {
         return explanation_.consistency();
     }

@@ -261,7 +261,8 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
                        .arg(who, QString::fromStdString(step.path))
                  : QCoreApplication::translate("access_plan", "give %1 %2 on %3")
                        .arg(who, QString::fromStdString(rightsText(rights)),
-                            QString::fromStdString(step.path))});
+                            QString::fromStdString(step.path)),
+             started->second, now});
     }
     return plan;
 }

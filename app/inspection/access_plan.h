@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/inspection/access_explanation.h"
+#include "platform/acl_changes.h"
 
 namespace gw::inspection {
 
@@ -18,6 +19,10 @@ struct PlanStep {
     // In words: "let bob pass through /srv (search only: the folder's
     // list stays closed to bob)".
     QString words;
+    // The place's access list as it is and as the step leaves it: what a
+    // preview judges.
+    platform::AclRows before;
+    platform::AclRows after;
 };
 
 // The smallest access-list change that lets one account do one action:

@@ -9,9 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controller/manual_changes.h"
 #include "app/controller/reset_controller.h"
+#include "app/ui/access_plan_dialog.h"
 #include "app/ui/rounded_panel.h"
 #include "app/ui/theme.h"
 
@@ -190,6 +193,22 @@ void WhyView::fill(QVBoxLayout* rows, const inspection::AccessExplanation& expla
             setTabOrder(previous, label);
             previous = label;
         }
+        // For another account: the least change that would let it.
+        if (rows == otherRows_ && !verdict.allowed) {
+            auto* let = new QPushButton(QCoreApplication::translate("why_view", "Let %1 do this...")
+                                            .arg(explanation.accountName),
+                                        this);
+            let->setAccessibleName(
+                QCoreApplication::translate("why_view", "Let %1 %2...")
+                    .arg(explanation.accountName, inspection::actionKey(verdict.action)));
+            connect(let, &QPushButton::clicked, this,
+                    [this, account = explanation.accountName, action = verdict.action]() {
+                        letDo(account, action);
+                    });
+            rows->addWidget(let, 0, Qt::AlignLeft);
+            setTabOrder(previous, let);
+            previous = let;
+        }
     }
     if (rows == mineRows_ && previous != account_->previousInFocusChain())
         setTabOrder(previous, account_);
@@ -197,6 +216,19 @@ void WhyView::fill(QVBoxLayout* rows, const inspection::AccessExplanation& expla
         !note.isEmpty() && rows->count() > 0) {
         rows->addWidget(sentenceLabel(note.toHtmlEscaped(), note));
     }
+}
+
+void WhyView::letDo(const QString& account, inspection::AccessAction action) {
+    const auto plan = controller_.planFor(account, action);
+    const auto& url = controller_.info().url;
+    if (!plan || !url)
+        return;
+    auto* dialog = new AccessPlanDialog(account, inspection::actionKey(action), *url, *plan,
+                                        controller_.manualChanges().accessFacts(), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+            [this, plan = *plan]() { controller_.manualChanges().applyPlan(plan); });
+    dialog->open();
 }
 
 void WhyView::openBlocker(const QString& link) {

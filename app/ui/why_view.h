@@ -42,6 +42,7 @@ class WhyView : public QWidget {
     void fill(QVBoxLayout* rows, const inspection::AccessExplanation& explanation,
               bool refusedOnly);
     void openBlocker(const QString& link);
+    void letDo(const QString& account, inspection::AccessAction action);
 
     controller::ResetController& controller_;
     QWidget* mine_;

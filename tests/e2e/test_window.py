@@ -865,6 +865,46 @@ class AclEditorTest(WindowTestCase):
         wait_for(lambda: tree_dump(top) == before, what="the tree as it was")
 
 
+class LetSomeoneDoThisTest(WindowTestCase):
+    """"Let nobody do this..." on a refusal: the plan previewed, applied in
+    one run, and then nobody really can open the file, while the folder stays
+    unlisted to them; Ctrl+Z puts both lists back."""
+
+    def test_nobody_may_open_a_file_in_a_closed_folder(self):
+        closed = os.path.join(self.items, "closed")
+        os.mkdir(closed, 0o700)
+        path = os.path.join(closed, "notes.txt")
+        with open(path, "w") as f:
+            f.write("notes\n")
+        os.chmod(path, 0o600)
+        before = (acl_of(closed), acl_of(path))
+
+        def nobody_can(*command):
+            return subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup",
+                                   "--clear-groups", "--"] + list(command),
+                                  capture_output=True).returncode == 0
+
+        self.assertFalse(nobody_can("cat", path))
+        gw = self.start(path)
+        gw.click(gw.find("Check as", role="text"))
+        self.desktop.type("nobody")
+        self.desktop.key("Escape")
+        self.desktop.key("Return")
+        gw.click(gw.find("Let nobody open...", role="push button"))
+        dialog = wait_for(lambda: gw.frame("Let nobody Do This"), what="the plan")
+        preview = gw.find(prefix="The smallest change that lets nobody open", role="label",
+                          root=dialog)
+        self.assertIn("let nobody pass through " + closed, preview.name)
+        self.assertIn("setfacl -m u:nobody:--x,m::--x " + closed, preview.name)
+        self.assertEqual((acl_of(closed), acl_of(path)), before)
+        gw.click(gw.find("Apply", role="push button", root=dialog))
+        wait_for(lambda: nobody_can("cat", path), what="nobody reading the file")
+        self.assertFalse(nobody_can("ls", closed))  # search only: still unlisted
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: (acl_of(closed), acl_of(path)) == before, what="both lists as they were")
+        self.assertFalse(nobody_can("cat", path))
+
+
 class SystemItemTest(WindowTestCase):
 
     def test_a_system_item_is_not_offered_for_a_reset(self):

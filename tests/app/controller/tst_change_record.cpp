@@ -39,6 +39,8 @@ class ChangeRecordTest : public QObject {
                                                             .modify = {"u:bob:rw-"},
                                                             .remove = {"g:devs"},
                                                             .replace = "u::rw-"});
+        QTest::newRow("a plan") << Change::accessPlan(kPath, kIdentity, {{"/srv", "u:bob:--x"}},
+                                                      "u:bob:r--,m::r--");
         QTest::newRow("both lists from the editor")
             << Change::accessEntries(kPath, kIdentity, "u:bob:rw-,d:g:devs:r-x", true);
         QTest::newRow("access list inside")

@@ -174,6 +174,12 @@ std::vector<Row> rows() {
         {.name = "both lists from the editor: Vosker with the user's rights, recorded",
          .change = Change::accessEntries(kPath, std::nullopt, "u:bob:rw-,-g:devs,d:u:bob:rwx"),
          .undo = restoreOwn},
+        {.name = "a plan through a folder closed to the user: behind the prompt, recorded",
+         .change = Change::accessPlan(kPath, std::nullopt, {{"/srv", "u:bob:--x"}}, "u:bob:r--"),
+         .helperStatus = 1,
+         .helperOutput = "error: Unable to change the access list: Operation not permitted\n",
+         .prompt = Elevation::succeeded,
+         .undo = restoreElevated},
         {.name = "access list on everything inside: Vosker's walk, recorded",
          .change = Change::accessList(kPath, std::nullopt, {.modify = {"u:bob:rwX"}}, true),
          .undo = restoreOwn},
@@ -379,9 +385,9 @@ class ChangeRunnerTest : public QObject {
         // Asked for the administrator exactly when the row scripts an answer.
         QCOMPARE(system.prompts.size(), expected.prompt ? 1U : 0U);
         QCOMPARE(outcome.elevated, expected.prompt.has_value());
-        const bool helperRun = expected.change.kind == Change::Kind::reset ||
-                               expected.change.reachesInside() ||
-                               !expected.change.aclEntries.empty();
+        const bool helperRun =
+            expected.change.kind == Change::Kind::reset || expected.change.reachesInside() ||
+            !expected.change.aclEntries.empty() || !expected.change.aclSteps.empty();
         QCOMPARE(system.children.size(), helperRun ? 1U : 0U);
         // What the helper changes is recorded first, behind the prompt too.
         for (const auto& line : system.children)
@@ -404,6 +410,9 @@ class ChangeRunnerTest : public QObject {
                 : expected.change.aclInside
                     ? std::vector<std::string>{"acl",       "-deep",     "-progress", "-set",
                                                "u:bob:rwX", "-snapshot", kSnapshot}
+                : !expected.change.aclSteps.empty()
+                    ? std::vector<std::string>{"acl",  "-set",      "u:bob:--x", "/srv",
+                                               "-set", "u:bob:r--", "-snapshot", kSnapshot}
                     : std::vector<std::string>{"acl", "-set", "u:bob:rw-", "-snapshot", kSnapshot};
             const auto& line = system.prompts.front();
             QVERIFY(std::search(line.begin(), line.end(), words.begin(), words.end()) !=

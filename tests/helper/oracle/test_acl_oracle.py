@@ -201,10 +201,13 @@ def check_plans(vosker_path, grantwell, box, failures):
         if planned.returncode != 0 or not steps:
             failures.append("plan %s: %d %r" % (name, planned.returncode, planned.stdout))
             continue
+        # The whole plan in one run, as the one prompt runs it.
+        argv = ["acl"]
         for entries, path in steps:
-            ran = vosker(vosker_path, ["acl", "-set", entries, path])
-            if ran.returncode != 0:
-                failures.append("plan %s: Vosker %r" % (name, ran.stdout))
+            argv += ["-set", entries, path]
+        ran = vosker(vosker_path, argv)
+        if ran.returncode != 0:
+            failures.append("plan %s: Vosker %r" % (name, ran.stdout))
         after = matrix(items)
         for account in base.ACCOUNTS:
             for path, answers in after[account].items():
@@ -276,7 +279,15 @@ def main():
                 failures.append("hostile %r: the error spans lines: %r" % (spec[:60], ran.stdout))
             if acl_state(target) != before:
                 failures.append("hostile %r changed the item" % spec[:60])
-        print("%d hostile edits refused with the item unchanged" % len(HOSTILE))
+        # A bad entry for a later path refuses the whole run: the first
+        # path's list stays as it was too.
+        first = base.make(box.path("hostile-first"), 0o640, owner=ANN)
+        first_before = acl_state(first)
+        ran = vosker(vosker_path, ["acl", "-set", "u:%s:r" % BOB, first,
+                                   "-set", "u:%s:rq" % BOB, target])
+        if ran.returncode != 1 or acl_state(first) != first_before or acl_state(target) != before:
+            failures.append("a bad second -set changed something: %r" % ran.stdout)
+        print("%d hostile edits refused with the item unchanged" % (len(HOSTILE) + 1))
 
         checked = check_plans(vosker_path, grantwell, box, failures)
         print("plans: %d answers of three accounts compared before and after" % checked)
