@@ -47,6 +47,11 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
             else
                 folders.emplace_back(step.path, step.entries);
         }
+        // Each step above is judged alone; the plan was judged with all of
+        // them in place.
+        lines << QCoreApplication::translate("access_plan_dialog",
+                                             "With every step in place, %1 can %2.")
+                     .arg(account, actionWords);
         lines << QString()
               << QCoreApplication::translate("access_plan_dialog", "The same with setfacl:");
         for (const auto& command :
