@@ -140,8 +140,12 @@ std::variant<AclChangeEntry, std::string> parseEntry(const std::string& text, Ac
         entry.id = *id;
     }
     if (entry.removal) {
-        if (entry.tag != AclTag::user && entry.tag != AclTag::group)
-            return wrong("removes an entry every list keeps (only named entries can be removed)");
+        // The mask goes only where no named entry is left to need it: said
+        // when the edit is applied.
+        if (entry.tag != AclTag::user && entry.tag != AclTag::group && entry.tag != AclTag::mask)
+            return wrong(
+                "removes an entry every list keeps (only named entries and the mask can be "
+                "removed)");
         return entry;
     }
     const auto rights = parseRights(fields[2]);
@@ -241,7 +245,7 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
         if (!entry.newItems) {
             applyTo(result.access, entry, canRun);
             accessTouched = true;
-            accessMaskGiven = accessMaskGiven || (entry.tag == AclTag::mask && !entry.removal);
+            accessMaskGiven = accessMaskGiven || entry.tag == AclTag::mask;
             continue;
         }
         if (!folder) {
@@ -267,13 +271,24 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
         // judges it by the folder the list is set on.
         applyTo(result.newItems, entry, canRun);
         newItemsTouched = true;
-        newItemsMaskGiven = newItemsMaskGiven || (entry.tag == AclTag::mask && !entry.removal);
+        newItemsMaskGiven = newItemsMaskGiven || entry.tag == AclTag::mask;
     }
     // A list the edit doesn't name keeps its mask, however it was set.
     if (accessTouched && !accessMaskGiven)
         recomputeMask(result.access);
     if (newItemsTouched && !newItemsMaskGiven && !result.newItems.empty())
         recomputeMask(result.newItems);
+    // A mask taken away while a named entry still needs one, as setfacl
+    // refuses it.
+    for (const auto* rows : {&result.access, &result.newItems}) {
+        const bool named = std::any_of(rows->begin(), rows->end(), [](const AclRow& row) {
+            return row.tag == AclTag::user || row.tag == AclTag::group;
+        });
+        const bool masked = std::any_of(rows->begin(), rows->end(),
+                                        [](const AclRow& row) { return row.tag == AclTag::mask; });
+        if (named && !masked)
+            return std::string("The mask can't be removed while a named entry needs it");
+    }
     sortRows(result.access);
     sortRows(result.newItems);
     return result;

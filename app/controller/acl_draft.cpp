@@ -61,6 +61,12 @@ AclDraft::AclDraft(platform::AclPair read, bool folder)
 
 platform::AclPair AclDraft::edited() const {
     platform::AclPair lists = draft_;
+    // Without named entries the list needs no mask: removing them all takes
+    // it too, unless the person set one since.
+    const bool named = std::any_of(lists.access.begin(), lists.access.end(),
+                                   [](const AclRow& row) { return isNamed(row.tag); });
+    if (extrasRemoved_ && !named && !accessMaskSet_)
+        std::erase_if(lists.access, [](const AclRow& row) { return row.tag == AclTag::mask; });
     if (!accessMaskSet_ && lists.access != read_.access)
         followMask(lists.access);
     if (!newItemsMaskSet_ && lists.newItems != read_.newItems && !lists.newItems.empty())
@@ -117,6 +123,12 @@ void AclDraft::copyAccessToNewItems() {
     newItemsCleared_ = !read_.newItems.empty();
 }
 
+void AclDraft::removeExtras() {
+    std::erase_if(draft_.access, [](const AclRow& row) { return isNamed(row.tag); });
+    extrasRemoved_ = true;
+    accessMaskSet_ = false;
+}
+
 void AclDraft::clearNewItems() {
     draft_.newItems.clear();
     newItemsMaskSet_ = false;
@@ -159,8 +171,8 @@ std::string AclDraft::entries(const NameOf& nameOf, bool inside) const {
     const auto edits = [&](const AclRows& was, const AclRows& now, const std::string& list,
                            bool maskSet) {
         for (const auto& row : was) {
-            if (isNamed(row.tag) && !findIn(now, row.tag, row.id))
-                add("-" + list + word(row));
+            if ((isNamed(row.tag) || row.tag == Tag::mask) && !findIn(now, row.tag, row.id))
+                add("-" + list + word(row) + (row.tag == Tag::mask ? ":" : ""));
         }
         for (const auto& row : now) {
             // A mask the person left alone is Vosker's to work out.

@@ -35,6 +35,9 @@ class AclDraft {
     // What new items get, started from this folder's own list; or none.
     void copyAccessToNewItems();
     void clearNewItems();
+    // Every named entry and the mask gone from the access list, as setfacl
+    // -b leaves it: the owner, the owning group and others as they are.
+    void removeExtras();
     // The rights an entry really has under its list's mask, where the mask
     // takes some away.
     std::optional<unsigned> cutByMask(bool newItems, Tag tag, unsigned id) const;
@@ -57,6 +60,7 @@ class AclDraft {
     bool accessMaskSet_ = false;
     bool newItemsMaskSet_ = false;
     bool newItemsCleared_ = false;
+    bool extrasRemoved_ = false;
 };
 
 }  // namespace gw::controller

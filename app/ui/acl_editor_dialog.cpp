@@ -124,8 +124,22 @@ QWidget* AclEditorDialog::makeList(bool newItems) {
     grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     column->addLayout(grid);
-    if (!newItems)
+    if (!newItems) {
+        auto* extras = new QPushButton(
+            QCoreApplication::translate("acl_editor", "Remove All Extra Entries"), box);
+        extras->setObjectName(u"aclRemoveExtras"_s);
+        extras->setAutoDefault(false);
+        extras->setToolTip(QCoreApplication::translate(
+            "acl_editor",
+            "Every named person and group and the mask go; the owner, the owning "
+            "group and everyone else keep their rights"));
+        column->addWidget(extras, 0, Qt::AlignLeft);
+        connect(extras, &QPushButton::clicked, this, [this]() {
+            draft_.removeExtras();
+            rebuild();
+        });
         return box;
+    }
     noNewItems_ = new QLabel(
         QCoreApplication::translate(
             "acl_editor",
@@ -251,6 +265,25 @@ void AclEditorDialog::addRow(QGridLayout* grid, int line, bool newItems,
     widgets.note = new QLabel(this);
     widgets.note->setStyleSheet(u"color: %1"_s.arg(colors::orange().name()));
     grid->addWidget(widgets.note, line, 5);
+    widgets.widen = new QPushButton(QCoreApplication::translate("acl_editor", "Widen Mask"), this);
+    widgets.widen->setAccessibleName(
+        QCoreApplication::translate("acl_editor", "Widen the mask for %1").arg(shown));
+    widgets.widen->setAutoDefault(false);
+    widgets.widen->setVisible(false);
+    grid->addWidget(widgets.widen, line, 6);
+    connect(widgets.widen, &QPushButton::clicked, this,
+            [this, newItems, tag = row.tag, id = row.id]() {
+                const auto lists = draft_.edited();
+                unsigned mask = 0, rights = 0;
+                for (const auto& each : newItems ? lists.newItems : lists.access) {
+                    if (each.tag == AclTag::mask)
+                        mask = each.rights;
+                    if (each.tag == tag && each.id == id)
+                        rights = each.rights;
+                }
+                draft_.setMask(newItems, mask | rights);
+                refresh();
+            });
     rows_[{newItems, row.tag, row.id}] = widgets;
 }
 
@@ -268,6 +301,7 @@ void AclEditorDialog::refresh() {
                 found->second.rights[i]->setChecked((row.rights & kRight[i]) != 0);
             }
             const auto cut = draft_.cutByMask(newItems, row.tag, row.id);
+            found->second.widen->setVisible(cut.has_value());
             found->second.note->setText(
                 cut ? QCoreApplication::translate("acl_editor", "the mask leaves %1")
                           .arg(QString::fromLatin1(std::string{(*cut & 4) ? 'r' : '-',

@@ -49,6 +49,7 @@ class AclEditorDialog : public QDialog {
     struct Row {
         QCheckBox* rights[3];
         QLabel* note;
+        QPushButton* widen;  // the mask widened for this entry, where it cuts
     };
 
     QWidget* makeList(bool newItems);

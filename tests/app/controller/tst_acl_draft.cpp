@@ -67,6 +67,7 @@ class AclDraftTest : public QObject {
         QTest::newRow("defaults taken away, others opened") << 4 << u"o::r--,-d"_s;
         QTest::newRow("nothing") << 5 << QString();
         QTest::newRow("for everything inside, execute is X") << 6 << u"u:bob:r-X"_s;
+        QTest::newRow("every extra entry removed") << 7 << u"-u:eve,-m::"_s;
     }
 
     void entriesMakeWhatTheDraftShows() {
@@ -101,6 +102,10 @@ class AclDraftTest : public QObject {
             case 6:
                 draft.add(false, AclTag::user, kBob);
                 draft.setRights(false, AclTag::user, kBob, 5);
+                break;
+            case 7:
+                draft.removeExtras();
+                QCOMPARE(draft.edited().access.size(), 3U);
                 break;
             default:
                 break;

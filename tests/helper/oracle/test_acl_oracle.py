@@ -128,6 +128,8 @@ CASES = [
     ("the whole default list removed", folder_case(0o750, "d:u:%s:rwx,u:%s:r" % (BOB, BOB)),
      "-d,u:%s:rw" % BOB),
     ("no default list to remove on a file", file_case(0o640), "-d"),
+    ("every extra entry removed", file_case(0o660, "u:%s:rwx,g:%s:r,m::r" % (BOB, TEAM)),
+     "-u:%s,-g:%s,-m::" % (BOB, TEAM)),
 ]
 
 # Refused whole, whatever came before the bad entry.
@@ -139,7 +141,7 @@ HOSTILE = [
     "g:%s:r," % TEAM,
     ",u:%s:r" % BOB,
     "-u::",
-    "-m::",
+    "-m::,u:%s:r" % BOB,  # the mask taken while a named entry needs it
     "o:%s:r" % BOB,
     "x:%s:r" % BOB,
     "u:%s" % BOB,
