@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acl_changes.h"
 #include "item.h"
 #include "unique_fd.h"
 
@@ -32,6 +33,10 @@ struct AccountListing {
     bool system = false;
     bool operator==(const AccountListing&) const = default;
 };
+
+// The same entries as an editor's rows, and back (ids only on named ones).
+std::vector<AclEntryFacts> entryFactsOf(const AclRows& rows);
+AclRows rowsOfEntries(const std::vector<AclEntryFacts>& entries);
 
 // The mount an item lies on, as /proc/self/mountinfo tells it.
 struct MountFacts {

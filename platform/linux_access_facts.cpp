@@ -17,8 +17,43 @@
 
 #include "access_facts.h"
 #include "accounts.h"
+#include "acl_changes.h"
 
 namespace gw::platform {
+
+std::vector<AclEntryFacts> entryFactsOf(const AclRows& rows) {
+    std::vector<AclEntryFacts> entries;
+    entries.reserve(rows.size());
+    for (const auto& row : rows) {
+        using Tag = AclEntryFacts::Tag;
+        const Tag tag = row.tag == AclTag::owner         ? Tag::userObj
+                        : row.tag == AclTag::user        ? Tag::user
+                        : row.tag == AclTag::owningGroup ? Tag::groupObj
+                        : row.tag == AclTag::group       ? Tag::group
+                        : row.tag == AclTag::mask        ? Tag::mask
+                                                         : Tag::other;
+        entries.push_back({tag, row.id, row.rights});
+    }
+    return entries;
+}
+
+AclRows rowsOfEntries(const std::vector<AclEntryFacts>& entries) {
+    AclRows rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) {
+        using Tag = AclEntryFacts::Tag;
+        const AclTag tag = entry.tag == Tag::userObj    ? AclTag::owner
+                           : entry.tag == Tag::user     ? AclTag::user
+                           : entry.tag == Tag::groupObj ? AclTag::owningGroup
+                           : entry.tag == Tag::group    ? AclTag::group
+                           : entry.tag == Tag::mask     ? AclTag::mask
+                                                        : AclTag::other;
+        // The kernel keeps an id of -1 on the entries that name nobody.
+        const bool named = tag == AclTag::user || tag == AclTag::group;
+        rows.push_back({tag, named ? entry.id : 0, entry.rights});
+    }
+    return rows;
+}
 
 bool AccountFacts::isMember(gid_t gid) const {
     return std::find(groups.begin(), groups.end(), gid) != groups.end();
@@ -72,47 +107,12 @@ bool hasOption(const std::vector<std::string>& options, const char* name) {
     return std::find(options.begin(), options.end(), name) != options.end();
 }
 
-// The kernel stores an access ACL as a version word and then entries of
-// tag, rights and id (all little-endian): the format libacl itself reads.
+// The kernel's stored form, read as every other reader of a list reads it.
 std::optional<std::vector<AclEntryFacts>> decodeAcl(const unsigned char* data, size_t size) {
-    const auto word16 = [&](size_t at) { return unsigned(data[at]) | unsigned(data[at + 1]) << 8; };
-    const auto word32 = [&](size_t at) {
-        return unsigned(data[at]) | unsigned(data[at + 1]) << 8 | unsigned(data[at + 2]) << 16 |
-               unsigned(data[at + 3]) << 24;
-    };
-    if (size < 4 || (size - 4) % 8 != 0 || word32(0) != 2) {
+    const auto rows = decodeAclAttribute(std::string(reinterpret_cast<const char*>(data), size));
+    if (!rows)
         return std::nullopt;
-    }
-    std::vector<AclEntryFacts> entries;
-    for (size_t at = 4; at < size; at += 8) {
-        AclEntryFacts entry;
-        switch (word16(at)) {
-            case 0x01:
-                entry.tag = AclEntryFacts::Tag::userObj;
-                break;
-            case 0x02:
-                entry.tag = AclEntryFacts::Tag::user;
-                break;
-            case 0x04:
-                entry.tag = AclEntryFacts::Tag::groupObj;
-                break;
-            case 0x08:
-                entry.tag = AclEntryFacts::Tag::group;
-                break;
-            case 0x10:
-                entry.tag = AclEntryFacts::Tag::mask;
-                break;
-            case 0x20:
-                entry.tag = AclEntryFacts::Tag::other;
-                break;
-            default:
-                return std::nullopt;
-        }
-        entry.rights = word16(at + 2) & 7u;
-        entry.id = word32(at + 4);
-        entries.push_back(entry);
-    }
-    return entries;
+    return entryFactsOf(*rows);
 }
 
 // getxattrat(2), Linux 6.13: an attribute of a name in a folder, through the

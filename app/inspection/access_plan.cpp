@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 namespace gw::inspection {
 namespace {
 
-using platform::AclEntryFacts;
 using platform::AclRow;
 using platform::AclRows;
 using platform::AclTag;
@@ -22,22 +21,7 @@ constexpr unsigned kRead = 4, kWrite = 2, kExecute = 1;
 constexpr int kRounds = 4;  // each round clears what the last one uncovered
 
 AclRows rowsOf(const platform::StepFacts& item) {
-    if (!item.acl)
-        return platform::aclRowsFromMode(item.mode);
-    AclRows rows;
-    for (const auto& entry : *item.acl) {
-        using Tag = AclEntryFacts::Tag;
-        const AclTag tag = entry.tag == Tag::userObj    ? AclTag::owner
-                           : entry.tag == Tag::user     ? AclTag::user
-                           : entry.tag == Tag::groupObj ? AclTag::owningGroup
-                           : entry.tag == Tag::group    ? AclTag::group
-                           : entry.tag == Tag::mask     ? AclTag::mask
-                                                        : AclTag::other;
-        // The kernel keeps an id of -1 on the entries that name nobody.
-        const bool named = tag == AclTag::user || tag == AclTag::group;
-        rows.push_back({tag, named ? entry.id : 0, entry.rights});
-    }
-    return rows;
+    return item.acl ? platform::rowsOfEntries(*item.acl) : platform::aclRowsFromMode(item.mode);
 }
 
 void setRows(platform::StepFacts& item, const AclRows& rows) {
@@ -49,18 +33,7 @@ void setRows(platform::StepFacts& item, const AclRows& rows) {
         item.acl.reset();
         return;
     }
-    std::vector<AclEntryFacts> entries;
-    for (const auto& row : rows) {
-        using Tag = AclEntryFacts::Tag;
-        const Tag tag = row.tag == AclTag::owner         ? Tag::userObj
-                        : row.tag == AclTag::user        ? Tag::user
-                        : row.tag == AclTag::owningGroup ? Tag::groupObj
-                        : row.tag == AclTag::group       ? Tag::group
-                        : row.tag == AclTag::mask        ? Tag::mask
-                                                         : Tag::other;
-        entries.push_back({tag, row.id, row.rights});
-    }
-    item.acl = entries;
+    item.acl = platform::entryFactsOf(rows);
 }
 
 unsigned rightsOf(const AclRows& rows, AclTag tag, unsigned id) {

@@ -23,21 +23,6 @@ using platform::AclTag;
 // nobody in particular", and for everyone else.
 constexpr uid_t kNoOne = 4294967294u;
 
-std::vector<platform::AclEntryFacts> entryFacts(const AclRows& rows) {
-    std::vector<platform::AclEntryFacts> entries;
-    for (const auto& row : rows) {
-        using Tag = platform::AclEntryFacts::Tag;
-        const Tag tag = row.tag == AclTag::owner         ? Tag::userObj
-                        : row.tag == AclTag::user        ? Tag::user
-                        : row.tag == AclTag::owningGroup ? Tag::groupObj
-                        : row.tag == AclTag::group       ? Tag::group
-                        : row.tag == AclTag::mask        ? Tag::mask
-                                                         : Tag::other;
-        entries.push_back({tag, row.id, row.rights});
-    }
-    return entries;
-}
-
 bool extended(const AclRows& rows) {
     return std::any_of(rows.begin(), rows.end(), [](const AclRow& row) {
         return row.tag == AclTag::user || row.tag == AclTag::group || row.tag == AclTag::mask;
@@ -49,9 +34,11 @@ std::vector<platform::PathStep> withLists(std::vector<platform::PathStep> steps,
                                           const platform::AclPair& lists) {
     auto& item = *steps.back().facts;
     item.mode = (item.mode & ~0777u) | platform::aclModeBits(lists.access);
-    item.acl = extended(lists.access) ? std::optional(entryFacts(lists.access)) : std::nullopt;
-    item.defaultAcl =
-        lists.newItems.empty() ? std::nullopt : std::optional(entryFacts(lists.newItems));
+    item.acl =
+        extended(lists.access) ? std::optional(platform::entryFactsOf(lists.access)) : std::nullopt;
+    item.defaultAcl = lists.newItems.empty()
+                          ? std::nullopt
+                          : std::optional(platform::entryFactsOf(lists.newItems));
     return steps;
 }
 
