@@ -316,10 +316,12 @@ std::string aclRowText(const AclRow& row, Accounts& accounts) {
             text = "other::";
             break;
     }
-    text += (row.rights & 4) ? 'r' : '-';
-    text += (row.rights & 2) ? 'w' : '-';
-    text += (row.rights & 1) ? 'x' : '-';
-    return text;
+    return text + aclRightsText(row.rights);
+}
+
+std::string aclRightsText(unsigned rights, bool searchOnly) {
+    return {(rights & 4) ? 'r' : '-', (rights & 2) ? 'w' : '-',
+            (rights & 1) ? (searchOnly ? 'X' : 'x') : '-'};
 }
 
 namespace {

@@ -69,6 +69,9 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
                                                    bool folder, bool canRun,
                                                    bool skipNewItems = false);
 
+// "rw-", as getfacl prints rights; "r-X" for SEARCHONLY's execute.
+std::string aclRightsText(unsigned rights, bool searchOnly = false);
+
 // "user:bob:rw-", as getfacl prints an entry ("default:" in front for the
 // default list); names through ACCOUNTS.
 std::string aclRowText(const AclRow& row, Accounts& accounts);

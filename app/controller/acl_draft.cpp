@@ -49,11 +49,6 @@ void sorted(AclRows& rows) {
     });
 }
 
-std::string rightsText(unsigned rights, bool searchOnly = false) {
-    return {(rights & 4) ? 'r' : '-', (rights & 2) ? 'w' : '-',
-            (rights & 1) ? (searchOnly ? 'X' : 'x') : '-'};
-}
-
 }  // namespace
 
 AclDraft::AclDraft(platform::AclPair read, bool folder)
@@ -180,7 +175,8 @@ std::string AclDraft::entries(const NameOf& nameOf, bool inside) const {
                 continue;
             const AclRow* before = findIn(was, row.tag, row.id);
             if (!before || before->rights != row.rights)
-                add(list + word(row) + ":" + rightsText(row.rights, inside && list.empty()));
+                add(list + word(row) + ":" +
+                    platform::aclRightsText(row.rights, inside && list.empty()));
         }
     };
     edits(read_.access, lists.access, "", accessMaskSet_);

@@ -48,10 +48,6 @@ bool has(const AclRows& rows, AclTag tag) {
     return std::any_of(rows.begin(), rows.end(), [&](const AclRow& row) { return row.tag == tag; });
 }
 
-std::string rightsText(unsigned rights) {
-    return {(rights & 4) ? 'r' : '-', (rights & 2) ? 'w' : '-', (rights & 1) ? 'x' : '-'};
-}
-
 // The rights the kernel gives the account by these rows: the owner's entry,
 // else its own named entry, else every group entry it matches, else
 // others'; named and group entries under the mask.
@@ -222,7 +218,8 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
                 : row.tag == AclTag::group       ? "g:" + facts.groupName(row.id)
                 : row.tag == AclTag::mask        ? "m:"
                                                  : "o:";
-            entries += (entries.empty() ? "" : ",") + word + ":" + rightsText(row.rights);
+            entries +=
+                (entries.empty() ? "" : ",") + word + ":" + platform::aclRightsText(row.rights);
         }
         const bool searchOnly = step.path != path && rights == kExecute;
         plan.steps.push_back(
@@ -233,7 +230,7 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
                                                "it stays unlisted to %1)")
                        .arg(who, QString::fromStdString(step.path))
                  : QCoreApplication::translate("access_plan", "give %1 %2 on %3")
-                       .arg(who, QString::fromStdString(rightsText(rights)),
+                       .arg(who, QString::fromStdString(platform::aclRightsText(rights)),
                             QString::fromStdString(step.path)),
              started->second, now});
     }

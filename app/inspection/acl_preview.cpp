@@ -143,14 +143,6 @@ QString joinedActions(const QStringList& words) {
         .arg(words.mid(0, words.size() - 1).join(u", "_s), words.back());
 }
 
-QString rightsText(unsigned rights) {
-    QString text;
-    text += (rights & 4) ? u'r' : u'-';
-    text += (rights & 2) ? u'w' : u'-';
-    text += (rights & 1) ? u'x' : u'-';
-    return text;
-}
-
 QString rightsWords(unsigned rights) {
     QStringList words;
     if (rights & 4)
@@ -200,7 +192,7 @@ QStringList aclEditEffects(const std::string& path, const platform::AclPair& bef
     const QString maskNote =
         maskAfter && (!maskBefore || maskBefore->rights != maskAfter->rights)
             ? QCoreApplication::translate("acl_preview", " (the mask becomes %1)")
-                  .arg(rightsText(maskAfter->rights))
+                  .arg(QString::fromStdString(platform::aclRightsText(maskAfter->rights)))
             : QString();
     for (const auto& [who, account, named] : touchedAccounts(before, after, item, facts)) {
         const auto was = explainAccess(path, account, false, facts, &stepsBefore);

@@ -304,10 +304,7 @@ void AclEditorDialog::refresh() {
             found->second.widen->setVisible(cut.has_value());
             found->second.note->setText(
                 cut ? QCoreApplication::translate("acl_editor", "the mask leaves %1")
-                          .arg(QString::fromLatin1(std::string{(*cut & 4) ? 'r' : '-',
-                                                               (*cut & 2) ? 'w' : '-',
-                                                               (*cut & 1) ? 'x' : '-'}
-                                                       .c_str()))
+                          .arg(QString::fromStdString(platform::aclRightsText(*cut)))
                     : QString());
         }
     }
