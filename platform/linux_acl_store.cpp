@@ -141,8 +141,8 @@ Result<AclPair> readLists(const Item& item, std::optional<mode_t> mode) {
     auto access = storedList(item, kAccessAclAttribute);
     if (!access)
         return access.error();
-    if (*access) {
-        pair.access = std::move(**access);
+    if (access.value()) {
+        pair.access = std::move(*access.value());
     } else {
         if (!mode) {
             auto now = currentMode(item);
@@ -156,8 +156,8 @@ Result<AclPair> readLists(const Item& item, std::optional<mode_t> mode) {
         auto newItems = storedList(item, kDefaultAclAttribute);
         if (!newItems)
             return newItems.error();
-        if (*newItems)
-            pair.newItems = std::move(**newItems);
+        if (newItems.value())
+            pair.newItems = std::move(*newItems.value());
     }
     return pair;
 }

@@ -112,9 +112,9 @@ std::optional<std::string> aclSpec(const platform::AclEdit& edit) {
     std::string spec;
     const std::string list = edit.defaultAcl ? "d:" : "";
     for (const auto& entry : edit.modify)
-        spec += (spec.empty() ? "" : ",") + list + entry;
+        spec.append(spec.empty() ? "" : ",").append(list).append(entry);
     for (const auto& entry : edit.remove)
-        spec += (spec.empty() ? "-" : ",-") + list + entry;
+        spec.append(spec.empty() ? "-" : ",-").append(list).append(entry);
     if (spec.empty())
         return std::nullopt;
     return spec;

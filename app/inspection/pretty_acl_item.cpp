@@ -110,7 +110,7 @@ bool hasAccessMask(const std::vector<PrettyACLItem>& items) {
 }
 
 QString rightsWithEffect(const PrettyACLItem& item) {
-    const QString rights = rightsOf(item).join(u", "_s);
+    QString rights = rightsOf(item).join(u", "_s);
     if (item.action == aclAction::deny || rights.isEmpty())
         return u"no rights"_s;
     if (item.effective == rights)

@@ -92,7 +92,7 @@ class AclPreviewTest : public QObject {
         QFETCH(AclPair, after);
         QFETCH(QStringList, lines);
         gw::test::ScriptedAccessFacts access;
-        const std::string path = folder ? "/srv/report.txt" : "/srv/report.txt";
+        const std::string path = "/srv/report.txt";
         access.place(path,
                      facts(folder ? 0750 : 0640, folder ? gw::platform::FileKind::Directory
                                                         : gw::platform::FileKind::Regular),
