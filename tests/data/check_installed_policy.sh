@@ -16,7 +16,7 @@ paths=$(xmllint --xpath '//annotate[@key="org.freedesktop.policykit.exec.path"]/
 [ "$paths" = "$helper" ] || { echo "FAIL: exec.path is '$paths', not '$helper'"; exit 1; }
 commands=$(xmllint --xpath '//annotate[@key="org.freedesktop.policykit.exec.argv1"]/text()' "$policy" |
   tr '\n' ' ')
-[ "$commands" = "reset owner group mode lock unlock restore " ] || { echo "FAIL: commands are '$commands'"; exit 1; }
+[ "$commands" = "reset owner group mode acl lock unlock restore " ] || { echo "FAIL: commands are '$commands'"; exit 1; }
 if grep -q 'auth_admin_keep\|<allow_[a-z]*>yes' "$policy"; then
   echo "FAIL: the policy keeps or skips authorisation"
   exit 1
