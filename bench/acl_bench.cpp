@@ -1,6 +1,7 @@
 // A 20,000-entry tree given one more named entry everywhere: `Vosker acl
 // -deep` against `setfacl -R -m` in the same run, with and without the
-// snapshot for undo, on a fresh tree and on one that already has it.
+// snapshot for undo, on a fresh tree and on one that already has it; on a
+// tmpfs, then on the disk /var/tmp is on.
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -46,10 +47,11 @@ void prepare(const std::string& top, bool create) {
     acl_free(acl);
 }
 
-}  // namespace
+struct Times {
+    std::vector<double> vosker, setfacl, recorded, againOurs, againTheirs;
+};
 
-int main() {
-    const std::string holder = bench::scratchFolder("acl-bench");
+Times measure(const std::string& holder) {
     const std::string top = holder + "/tree";
     ::mkdir(top.c_str(), 0750);
     prepare(top, true);
@@ -57,35 +59,49 @@ int main() {
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     const std::vector<std::string> ours{VOSKER_PATH, "acl", "-deep", "-set", kEdit, top};
     const std::vector<std::string> theirs{"setfacl", "-R", "-m", kEdit, top};
-    std::vector<double> voskerTimes, setfaclTimes, recordedTimes, againOurs, againTheirs;
+    Times times;
     for (int round = 0; round < 9; ++round) {
         prepare(top, false);
-        voskerTimes.push_back(timed({ours}));
-        againOurs.push_back(timed({ours}));
+        times.vosker.push_back(timed({ours}));
+        times.againOurs.push_back(timed({ours}));
         prepare(top, false);
-        setfaclTimes.push_back(timed({theirs}));
-        againTheirs.push_back(timed({theirs}));
+        times.setfacl.push_back(timed({theirs}));
+        times.againTheirs.push_back(timed({theirs}));
         prepare(top, false);
         const std::string name =
             "acl-bench-" + std::to_string(::getpid()) + "-" + std::to_string(round);
-        recordedTimes.push_back(
+        times.recorded.push_back(
             timed({{VOSKER_PATH, "acl", "-deep", "-snapshot", name, "-set", kEdit, top}}));
         if (::geteuid() == 0)
             ::unlink(("/var/lib/grantwell/undo/" + name).c_str());
     }
     bench::runQuietly({"rm", "-rf", holder});
-    const double vosker = bench::median(voskerTimes);
-    const double setfacl = bench::median(setfaclTimes);
+    return times;
+}
+
+void print(const char* where, const Times& times) {
+    const double vosker = bench::median(times.vosker);
+    const double setfacl = bench::median(times.setfacl);
+    std::printf(
+        "%s: Vosker acl -deep %.0f ms; setfacl -R -m %.0f ms (%.2f times Vosker's time, "
+        "target >= 1)\n",
+        where, vosker * 1e3, setfacl * 1e3, setfacl / vosker);
+    std::printf("%s: with a snapshot for undo %.0f ms, %.2f times setfacl's (target <= 1.5)\n",
+                where, bench::median(times.recorded) * 1e3,
+                bench::median(times.recorded) / setfacl);
+    std::printf("%s: already there: Vosker %.0f ms, setfacl %.0f ms (%.2f times)\n", where,
+                bench::median(times.againOurs) * 1e3, bench::median(times.againTheirs) * 1e3,
+                bench::median(times.againTheirs) / bench::median(times.againOurs));
+}
+
+}  // namespace
+
+int main() {
     std::printf("tree of %d entries, %s on every one\n", 1 + kFolders + kFolders * kFilesPerFolder,
                 kEdit);
-    std::printf(
-        "Vosker acl -deep: %.0f ms; setfacl -R -m: %.0f ms (%.2f times Vosker's time, "
-        "target >= 1)\n",
-        vosker * 1e3, setfacl * 1e3, setfacl / vosker);
-    std::printf("with a snapshot for undo: %.0f ms, %.2f times setfacl's (target <= 1.5)\n",
-                bench::median(recordedTimes) * 1e3, bench::median(recordedTimes) / setfacl);
-    std::printf("already there: Vosker %.0f ms, setfacl %.0f ms (%.2f times)\n",
-                bench::median(againOurs) * 1e3, bench::median(againTheirs) * 1e3,
-                bench::median(againTheirs) / bench::median(againOurs));
+    print("tmpfs", measure(bench::scratchFolder("acl-bench")));
+    const std::string disk = "/var/tmp/grantwell-acl-bench-" + std::to_string(::getpid());
+    ::mkdir(disk.c_str(), 0755);
+    print("/var/tmp", measure(disk));
     return 0;
 }
