@@ -60,6 +60,14 @@ Times measure(const std::string& holder) {
     const std::vector<std::string> ours{VOSKER_PATH, "acl", "-deep", "-set", kEdit, top};
     const std::vector<std::string> theirs{"setfacl", "-R", "-m", kEdit, top};
     Times times;
+    // A run that fails is quick and means nothing: each must succeed.
+    prepare(top, false);
+    if (bench::runQuietly(ours) != 0 || bench::runQuietly(ours) != 0 ||
+        bench::runQuietly(theirs) != 0) {
+        std::printf("%s: a run failed; no times taken\n", holder.c_str());
+        bench::runQuietly({"rm", "-rf", holder});
+        return times;
+    }
     for (int round = 0; round < 9; ++round) {
         prepare(top, false);
         times.vosker.push_back(timed({ours}));
@@ -80,6 +88,8 @@ Times measure(const std::string& holder) {
 }
 
 void print(const char* where, const Times& times) {
+    if (times.vosker.empty())
+        return;
     const double vosker = bench::median(times.vosker);
     const double setfacl = bench::median(times.setfacl);
     std::printf(
