@@ -157,6 +157,8 @@ ParseOutcome parseArguments(const std::vector<std::string>& args, RunSettings se
             }
             pendingIdentity = identity;
             ++i;  // the value is the option's own, never a path or a name
+        } else if (arg == "-unlock" && aclCommand) {
+            settings.unlockFirst = true;
         } else if (arg == "-preserveAttributes") {
             settings.preserveAttributes = true;
         } else if (arg == "-preserveACLs") {

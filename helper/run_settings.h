@@ -47,8 +47,11 @@ struct RunSettings {
     // are added; those not named stay). The item itself keeps its own.
     std::optional<mode_t> filesMode;
     std::optional<mode_t> foldersMode;
-    // "acl": "-set SPEC", the entries setfacl -m and -x would take.
+    // "acl": "-set SPEC", the entries setfacl -m and -x would take;
+    // "-unlock": the item named is unlocked first (a plan to let someone
+    // save a locked file; the snapshot locks it again on undo).
     std::optional<std::string> aclSpec;
+    bool unlockFirst = false;
 };
 
 }  // namespace vosker

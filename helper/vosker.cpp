@@ -293,12 +293,18 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
             return changeMode(item, settings, services, out);
         };
     } else if (command == "acl") {
-        if (!settings.aclSpec)
+        if (!settings.aclSpec && !settings.unlockFirst)
             return exitWithError(out, "The acl command needs -set ENTRIES");
         // Every "-set" is read before anything changes: one bad entry
         // anywhere and nothing is changed.
         for (const auto& request : settings.pathList) {
             const std::string& spec = request.aclSpec.value_or(std::string());
+            // A plan's item may need only its lock lifted: no entries.
+            const bool unlockOnly = settings.unlockFirst && &request == &settings.pathList.back();
+            if (!request.aclSpec && unlockOnly) {
+                aclChangesOf.emplace(std::string(), gw::platform::AclChangeSet{});
+                continue;
+            }
             if (!request.aclSpec)
                 return exitWithError(out, "The acl command needs -set ENTRIES before each path");
             if (aclChangesOf.count(spec))
@@ -311,8 +317,20 @@ int run(const std::vector<std::string>& args, const gw::platform::HelperServices
         if (settings.nestedScan && aclChangesOf.size() > 1)
             return exitWithError(out, "-deep takes one -set for every path");
         aclChanges = aclChangesOf.begin()->second;
+        if (settings.unlockFirst && settings.nestedScan)
+            return exitWithError(out, "-unlock goes with the acl command on single items only");
         action = [&](const gw::platform::Item& item, const ItemRequest& request) {
-            return changeAcl(item, aclChangesOf.at(*request.aclSpec), true, services);
+            // Only the last path is the item a plan is for; folders on its
+            // way are never unlocked.
+            if (settings.unlockFirst && &request == &settings.pathList.back() &&
+                item.immutable().value_or(true)) {
+                if (const auto unlocked = services.flags.setImmutable(item, false);
+                    unlocked.failed())
+                    return ResetOutcome{
+                        1, "Unable to unlock the item: " + unlocked.error().description};
+            }
+            return changeAcl(item, aclChangesOf.at(request.aclSpec.value_or(std::string())), true,
+                             services);
         };
     } else if (command == "lock" || command == "unlock") {
         action = [&, locked = command == "lock"](const gw::platform::Item& item,

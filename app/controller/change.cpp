@@ -224,10 +224,11 @@ Change Change::accessEntries(std::string path, std::optional<platform::ItemIdent
 
 Change Change::accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
                           std::vector<std::pair<std::string, std::string>> folderSteps,
-                          std::string itemEntries) {
+                          std::string itemEntries, bool unlock) {
     Change change = about(Kind::accessList, std::move(path), identity);
     change.aclSteps = std::move(folderSteps);
     change.aclEntries = std::move(itemEntries);
+    change.aclUnlock = unlock;
     return change;
 }
 
@@ -372,6 +373,8 @@ std::vector<std::string> Change::commands() const {
             return {"chgrp " + typed(groupName) + " " + item};
         case Kind::accessList: {
             std::vector<std::string> lines;
+            if (aclUnlock)
+                lines.push_back("sudo chattr -i " + item);
             for (const auto& [folder, entries] : aclSteps)
                 lines.push_back(entryCommands(entries, typed(folder), false).front());
             if (!aclEntries.empty())
@@ -439,10 +442,14 @@ std::optional<std::vector<std::string>> Change::helperCommand() const {
             return std::vector<std::string>{"group", "-groupname", groupName};
         case Kind::accessList: {
             std::vector<std::string> arguments{"acl"};
+            if (aclUnlock)
+                arguments.emplace_back("-unlock");
             for (const auto& [folder, entries] : aclSteps)
                 arguments.insert(arguments.end(), {"-set", entries, folder});
-            if (!aclSteps.empty() && aclEntries.empty())
+            if (!aclSteps.empty() && aclEntries.empty() && !aclUnlock)
                 return arguments;
+            if (aclUnlock && aclEntries.empty())
+                return arguments;  // the item named alone: only unlocked
             const auto spec = aclEntries.empty() ? aclSpec(acl) : std::optional(aclEntries);
             if (!spec)
                 return std::nullopt;

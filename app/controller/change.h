@@ -53,7 +53,8 @@ struct Change {
     // accessList from a plan: the folders on the way and their entries,
     // changed in the same run (aclEntries then the item's own, if any).
     std::vector<std::pair<std::string, std::string>> aclSteps;
-    bool locked = false;  // lock: locked (true) or unlocked
+    bool aclUnlock = false;  // accessList from a plan: the item unlocked first
+    bool locked = false;     // lock: locked (true) or unlocked
     // attribute: one of the user's extended attributes (named without
     // "user."), set to the value, or removed where there is none.
     std::string attributeName;
@@ -83,11 +84,11 @@ struct Change {
                                 std::string entries, bool inside = false);
     static Change accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
                              std::vector<std::pair<std::string, std::string>> folderSteps,
-                             std::string itemEntries);
+                             std::string itemEntries, bool unlock = false);
     // Whether the item itself is named after the command's words (a plan
     // may change only the folders on its way).
     bool namesItem() const {
-        return kind != Kind::accessList || aclSteps.empty() || !aclEntries.empty();
+        return kind != Kind::accessList || aclSteps.empty() || !aclEntries.empty() || aclUnlock;
     }
     static Change attribute(std::string path, std::optional<platform::ItemIdentity> identity,
                             std::string name, std::optional<std::string> value);

@@ -79,6 +79,7 @@ QVariantMap changeRecord(const Change& change) {
     for (const auto& [folder, entries] : change.aclSteps)
         steps << QVariant(QVariantList{bytes(folder), bytes(entries)});
     record[u"aclSteps"_s] = steps;
+    record[u"aclUnlock"_s] = change.aclUnlock;
     record[u"aclModify"_s] = list(change.acl.modify);
     record[u"aclRemove"_s] = list(change.acl.remove);
     if (change.acl.replace)
@@ -124,6 +125,7 @@ std::optional<Change> changeFromRecord(const QVariantMap& record) {
     change.acl.defaultAcl = record.value(u"aclDefault"_s).toBool();
     change.aclInside = record.value(u"aclInside"_s).toBool();
     change.aclEntries = text(record.value(u"aclEntries"_s));
+    change.aclUnlock = record.value(u"aclUnlock"_s).toBool();
     for (const auto& step : record.value(u"aclSteps"_s).toList()) {
         const auto pair = step.toList();
         if (pair.size() == 2)

@@ -167,7 +167,8 @@ void ManualChanges::applyPlan(const inspection::AccessPlan& plan) {
     const QString title =
         QCoreApplication::translate("manual_changes", "Unable to change the access list");
     const auto& info = controller_.info();
-    if (!info.url || plan.steps.empty() || refusedOnThisDisk(title) || refusedAsTheSystems(title))
+    if (!info.url || (plan.steps.empty() && !plan.unlock) || refusedOnThisDisk(title) ||
+        refusedAsTheSystems(title))
         return;
     std::vector<std::pair<std::string, std::string>> folders;
     std::string itemEntries;
@@ -177,8 +178,9 @@ void ManualChanges::applyPlan(const inspection::AccessPlan& plan) {
         else
             folders.emplace_back(step.path, step.entries);
     }
-    controller_.runChange(Change::accessPlan(*info.url, info.identity, folders, itemEntries),
-                          reportedUnder(title));
+    controller_.runChange(
+        Change::accessPlan(*info.url, info.identity, folders, itemEntries, plan.unlock),
+        reportedUnder(title));
 }
 
 QStringList ManualChanges::ownGroups() const {

@@ -160,6 +160,12 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
             return plan;
         }
         for (const auto& blocker : verdict->blockers) {
+            // The item's own lock: lifted first, as a step of the plan.
+            if (blocker.cause == BlockerCause::immutable && blocker.path == path) {
+                plan.unlock = true;
+                steps.back().facts->immutable = false;
+                continue;
+            }
             if (auto why = beyondAccessLists(blocker)) {
                 plan.impossible = why;
                 return plan;
@@ -221,6 +227,8 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
             entries +=
                 (entries.empty() ? "" : ",") + word + ":" + platform::aclRightsText(row.rights);
         }
+        if (entries.empty())
+            continue;  // asked for, and already so
         const bool searchOnly = step.path != path && rights == kExecute;
         plan.steps.push_back(
             {step.path, entries,

@@ -34,6 +34,9 @@ struct PlanStep {
 // says why and has no steps.
 struct AccessPlan {
     std::vector<PlanStep> steps;
+    // The item itself is locked and must be unlocked first (to save or
+    // delete it); a lock on a folder is never lifted for a plan.
+    bool unlock = false;
     bool alreadyAllowed = false;
     std::optional<QString> impossible;
 };

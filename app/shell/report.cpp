@@ -427,6 +427,8 @@ int runPlan(const std::string& path, const std::string& action, const ReportAcco
         return 1;
     }
     out << "To let " << who << ' ' << action << ' ' << path << ":\n";
+    if (plan.unlock)
+        out << "  unlock it first\n    sudo chattr -i " << basalt::shellQuoted(path) << '\n';
     for (const auto& step : plan.steps) {
         out << "  " << visible(step.words).toStdString() << '\n';
         out << "    setfacl -m " << basalt::shellQuoted(step.entries) << ' '

@@ -23,10 +23,11 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
     setMinimumWidth(520);
     auto* column = new QVBoxLayout(this);
     QStringList lines;
-    const bool offered = !plan.impossible && !plan.alreadyAllowed && !plan.steps.empty();
+    const bool offered =
+        !plan.impossible && !plan.alreadyAllowed && (!plan.steps.empty() || plan.unlock);
     if (plan.impossible) {
         lines << *plan.impossible;
-    } else if (plan.alreadyAllowed || plan.steps.empty()) {
+    } else if (!offered) {
         lines << QCoreApplication::translate("access_plan_dialog", "%1 may already %2.")
                      .arg(account, actionWords);
     } else {
@@ -35,6 +36,9 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
                      .arg(account, actionWords);
         std::vector<std::pair<std::string, std::string>> folders;
         std::string itemEntries;
+        if (plan.unlock)
+            lines << u"\u2022 "_s +
+                         QCoreApplication::translate("access_plan_dialog", "unlock it first");
         for (const auto& step : plan.steps) {
             lines << u"\u2022 "_s + step.words;
             if (facts) {
@@ -55,7 +59,8 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
         lines << QString()
               << QCoreApplication::translate("access_plan_dialog", "The same with setfacl:");
         for (const auto& command :
-             controller::Change::accessPlan(item, std::nullopt, folders, itemEntries).commands())
+             controller::Change::accessPlan(item, std::nullopt, folders, itemEntries, plan.unlock)
+                 .commands())
             lines << QString::fromStdString(command);
     }
     auto* preview = new QLabel(lines.join(u'\n'), this);

@@ -39,6 +39,8 @@ class ChangeRecordTest : public QObject {
                                                             .modify = {"u:bob:rw-"},
                                                             .remove = {"g:devs"},
                                                             .replace = "u::rw-"});
+        QTest::newRow("a plan that unlocks the item")
+            << Change::accessPlan(kPath, kIdentity, {}, "", true);
         QTest::newRow("a plan") << Change::accessPlan(kPath, kIdentity, {{"/srv", "u:bob:--x"}},
                                                       "u:bob:r--,m::r--");
         QTest::newRow("both lists from the editor")

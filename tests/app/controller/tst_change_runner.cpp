@@ -518,6 +518,9 @@ class ChangeRunnerTest : public QObject {
         add("the default list replaced", 11,
             u"Change who may use the item: -g:devs,-d,d:u:bob:rwx"_s,
             u"setfacl -x g:devs -k -m d:u:bob:rwx '/a b'"_s);
+        add("a plan that unlocks the item first", 12,
+            u"Change who may use the item and the folders on its way"_s,
+            u"sudo chattr -i '/a b'"_s);
     }
 
     void aChangeSaysWhatItDoes() {
@@ -540,6 +543,7 @@ class ChangeRunnerTest : public QObject {
                                true),
             Change::accessEntries(path, std::nullopt, "u:bob:rw-,-g:devs,d:u:bob:rwx"),
             Change::accessEntries(path, std::nullopt, "-g:devs,-d,d:u:bob:rwx"),
+            Change::accessPlan(path, std::nullopt, {{"/srv", "u:bob:--x"}}, "", true),
         };
         const Change& change = changes[static_cast<size_t>(which)];
         QCOMPARE(change.words(), words);

@@ -180,7 +180,10 @@ def plan_cases(box):
     yield ("delete in a sticky folder", item, kind, folders, BOB, "delete", False)
     item, kind, folders = tree("p9", 0o755, 0o755, 0o644)
     box.chattr("+i", item)
-    yield ("save a locked file", item, kind, folders, BOB, "save", False)
+    yield ("save a locked file: unlocked first", item, kind, folders, BOB, "save", True)
+    item, kind, folders = tree("p10", 0o755, 0o755, 0o644)
+    box.chattr("+i", folders[-1])
+    yield ("delete from a locked folder", item, kind, folders, BOB, "delete", False)
 
 
 def matrix(items):
@@ -200,13 +203,16 @@ def check_plans(vosker_path, grantwell, box, failures):
             continue
         steps = [shlex.split(line)[2:] for line in planned.stdout.splitlines()
                  if line.startswith("    setfacl -m ")]
-        if planned.returncode != 0 or not steps:
+        unlock = "    sudo chattr -i " in planned.stdout
+        if planned.returncode != 0 or not (steps or unlock):
             failures.append("plan %s: %d %r" % (name, planned.returncode, planned.stdout))
             continue
         # The whole plan in one run, as the one prompt runs it.
-        argv = ["acl"]
+        argv = ["acl"] + (["-unlock"] if unlock else [])
         for entries, path in steps:
             argv += ["-set", entries, path]
+        if unlock and not any(path == item for _, path in steps):
+            argv.append(item)
         ran = vosker(vosker_path, argv)
         if ran.returncode != 0:
             failures.append("plan %s: Vosker %r" % (name, ran.stdout))
@@ -222,6 +228,10 @@ def check_plans(vosker_path, grantwell, box, failures):
                                       path == folders[-1] and act == "create")
                     if asked and not allowed:
                         failures.append("plan %s: %s still can't %s" % (name, who, action))
+                    # Unlocking the item is asked for too: what the lock
+                    # alone refused, anyone may then do as their rights say.
+                    elif unlock and path == item and act in ("save", "delete"):
+                        pass
                     elif not asked and allowed != was and not (account == who and not was and
                                                                path != item and act == "open"):
                         # Passing through a folder on the way is the plan's
