@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <sys/sysmacros.h>
@@ -30,7 +31,13 @@ using gw::test::Sandbox;
 namespace {
 
 constexpr uid_t kNobody = 65534;
+// Under the sanitizers each run of Vosker costs many times more: the races
+// run in full in the ordinary build, and here enough to meet both outcomes.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRacedRuns = 600;
+#else
 constexpr int kRacedRuns = 2000;
+#endif
 constexpr auto kLinkRefusal = "symbolic link before its last component";
 
 ProcessResult vosker(std::vector<std::string> args) {
@@ -101,6 +108,12 @@ class Racer {
         pid_ = ::fork();
         if (pid_ == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(3);
+            }
+            // A test that dies (its watchdog) must not leave the racer
+            // spinning: it goes with its parent. Set after the new
+            // credentials, which clear it.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() == 1) {
                 ::_exit(3);
             }
             for (;;) {
