@@ -194,8 +194,8 @@ void VoskerPrivilegedTest::commandsActOnTheItem_data() {
 }
 
 // The commands do what they say on an ordinary item: the owner command
-// changes the owner only, lock and unlock the immutable flag only, the mode
-// command the bits it names only.
+// changes the owner only, the group command the group only, lock and unlock
+// the immutable flag only, the mode command the bits it names only.
 void VoskerPrivilegedTest::commandsActOnTheItem() {
     REQUIRE_ROOT();
     QFETCH(QStringList, command);
@@ -216,6 +216,12 @@ void VoskerPrivilegedTest::commandsActOnTheItem() {
     } else if (command.front() == u"mode"_s) {
         QCOMPARE(st.st_uid, 0U);
         QCOMPARE(st.st_mode & 07777, 04220U);
+    } else if (command.front() == u"group"_s) {
+        QCOMPARE(st.st_uid, 0U);
+        const group* nogroup = ::getgrnam("nogroup");
+        QVERIFY(nogroup);
+        QCOMPARE(st.st_gid, nogroup->gr_gid);
+        QCOMPARE(st.st_mode & 07777, 0600U);
     } else if (command.front() == u"acl"_s) {
         QCOMPARE(st.st_uid, 0U);
         QCOMPARE(st.st_mode & 07777, 0660U);  // the group bits show the mask
