@@ -65,6 +65,11 @@ struct StepFacts {
     std::optional<MountFacts> mount;
 };
 
+// An item's access list as rows (made from its mode where none is stored),
+// and an item's mode and stored list as ROWS would leave them.
+AclRows accessRowsOf(const StepFacts& item);
+void setAccessRows(StepFacts& item, const AclRows& rows);
+
 // One item a lookup passes: the folders from "/" down, then the item. A
 // link followed on the way is a step too (its kind SymbolicLink), before the
 // steps its target leads to.

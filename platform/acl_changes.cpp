@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <tuple>
+#include <utility>
 
 #include "path_text.h"
 
@@ -125,7 +126,7 @@ std::variant<AclChangeEntry, std::string> parseEntry(const std::string& text, Ac
     entry.tag = *tag;
     if ((entry.tag == AclTag::mask || entry.tag == AclTag::other) && !name.empty())
         return wrong("names an account where none belongs");
-    if (entry.tag == AclTag::user || entry.tag == AclTag::group) {
+    if (isNamedAclTag(entry.tag)) {
         std::optional<unsigned> id;
         if (entry.tag == AclTag::user) {
             const auto account = accounts.userNamed(name);
@@ -142,7 +143,7 @@ std::variant<AclChangeEntry, std::string> parseEntry(const std::string& text, Ac
     if (entry.removal) {
         // The mask goes only where no named entry is left to need it: said
         // when the edit is applied.
-        if (entry.tag != AclTag::user && entry.tag != AclTag::group && entry.tag != AclTag::mask)
+        if (!isNamedAclTag(entry.tag) && entry.tag != AclTag::mask)
             return wrong(
                 "removes an entry every list keeps (only named entries and the mask can be "
                 "removed)");
@@ -156,47 +157,15 @@ std::variant<AclChangeEntry, std::string> parseEntry(const std::string& text, Ac
     return entry;
 }
 
-bool sameEntry(const AclRow& row, AclTag tag, unsigned id) {
-    return row.tag == tag && row.id == id;
-}
-
-void sortRows(AclRows& rows) {
-    std::sort(rows.begin(), rows.end(), [](const AclRow& a, const AclRow& b) {
-        return std::tie(a.tag, a.id) < std::tie(b.tag, b.id);
-    });
-}
-
-// As libacl's acl_calc_mask: the union of the group class, a mask made only
-// where a named entry needs one, kept where there is one.
-void recomputeMask(AclRows& rows) {
-    unsigned rights = 0;
-    bool named = false;
-    AclRow* mask = nullptr;
-    for (auto& row : rows) {
-        if (row.tag == AclTag::mask)
-            mask = &row;
-        if (row.tag == AclTag::user || row.tag == AclTag::group)
-            named = true;
-        if (row.tag == AclTag::user || row.tag == AclTag::group || row.tag == AclTag::owningGroup)
-            rights |= row.rights;
-    }
-    if (mask)
-        mask->rights = rights;
-    else if (named)
-        rows.push_back(AclRow{AclTag::mask, 0, rights});
-}
-
 void applyTo(AclRows& rows, const AclChangeEntry& entry, bool canRun) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const AclRow& row) {
-        return sameEntry(row, entry.tag, entry.id);
-    });
     if (entry.removal) {
-        if (found != rows.end())
-            rows.erase(found);
+        std::erase_if(
+            rows, [&](const AclRow& row) { return row.tag == entry.tag && row.id == entry.id; });
         return;
     }
+    AclRow* found = findAclRow(rows, entry.tag, entry.id);
     const unsigned rights = entry.rights | (entry.searchOnFolders && canRun ? 1u : 0u);
-    if (found != rows.end())
+    if (found)
         found->rights = rights;
     else
         rows.push_back(AclRow{entry.tag, entry.id, rights});
@@ -204,9 +173,75 @@ void applyTo(AclRows& rows, const AclChangeEntry& entry, bool canRun) {
 
 }  // namespace
 
-bool AclChangeSet::touchesNewItems() const {
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const AclChangeEntry& entry) { return entry.newItems; });
+bool isNamedAclTag(AclTag tag) {
+    return tag == AclTag::user || tag == AclTag::group;
+}
+
+const AclRow* findAclRow(const AclRows& rows, AclTag tag, unsigned id) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const AclRow& row) {
+        return row.tag == tag && row.id == id;
+    });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+AclRow* findAclRow(AclRows& rows, AclTag tag, unsigned id) {
+    return const_cast<AclRow*>(findAclRow(std::as_const(rows), tag, id));
+}
+
+void sortAclRows(AclRows& rows) {
+    std::sort(rows.begin(), rows.end(), [](const AclRow& a, const AclRow& b) {
+        return std::tie(a.tag, a.id) < std::tie(b.tag, b.id);
+    });
+}
+
+void recomputeAclMask(AclRows& rows) {
+    unsigned rights = 0;
+    bool named = false;
+    for (const auto& row : rows) {
+        named = named || isNamedAclTag(row.tag);
+        if (isNamedAclTag(row.tag) || row.tag == AclTag::owningGroup)
+            rights |= row.rights;
+    }
+    if (AclRow* mask = findAclRow(rows, AclTag::mask, 0))
+        mask->rights = rights;
+    else if (named)
+        rows.push_back(AclRow{AclTag::mask, 0, rights});
+}
+
+std::string aclEntriesBetween(const AclRows& was, const AclRows& now, const std::string& list,
+                              bool maskGiven, bool searchOnly, const AclNameOf& nameOf) {
+    std::string text;
+    const auto add = [&](const std::string& entry) { text += (text.empty() ? "" : ",") + entry; };
+    const auto word = [&](const AclRow& row) {
+        switch (row.tag) {
+            case AclTag::owner:
+                return std::string("u:");
+            case AclTag::user:
+                return "u:" + nameOf(row.tag, row.id);
+            case AclTag::owningGroup:
+                return std::string("g:");
+            case AclTag::group:
+                return "g:" + nameOf(row.tag, row.id);
+            case AclTag::mask:
+                return std::string("m:");
+            case AclTag::other:
+                return std::string("o:");
+        }
+        return std::string();
+    };
+    for (const auto& row : was) {
+        if ((isNamedAclTag(row.tag) || row.tag == AclTag::mask) &&
+            !findAclRow(now, row.tag, row.id))
+            add("-" + list + word(row) + (row.tag == AclTag::mask ? ":" : ""));
+    }
+    for (const auto& row : now) {
+        if (row.tag == AclTag::mask && !maskGiven)
+            continue;
+        const AclRow* before = findAclRow(was, row.tag, row.id);
+        if (!before || before->rights != row.rights)
+            add(list + word(row) + ":" + aclRightsText(row.rights, searchOnly));
+    }
+    return text;
 }
 
 std::variant<AclChangeSet, std::string> parseAclChanges(const std::string& spec,
@@ -275,48 +310,20 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
     }
     // A list the edit doesn't name keeps its mask, however it was set.
     if (accessTouched && !accessMaskGiven)
-        recomputeMask(result.access);
+        recomputeAclMask(result.access);
     if (newItemsTouched && !newItemsMaskGiven && !result.newItems.empty())
-        recomputeMask(result.newItems);
+        recomputeAclMask(result.newItems);
     // A mask taken away while a named entry still needs one, as setfacl
     // refuses it.
     for (const auto* rows : {&result.access, &result.newItems}) {
-        const bool named = std::any_of(rows->begin(), rows->end(), [](const AclRow& row) {
-            return row.tag == AclTag::user || row.tag == AclTag::group;
-        });
-        const bool masked = std::any_of(rows->begin(), rows->end(),
-                                        [](const AclRow& row) { return row.tag == AclTag::mask; });
-        if (named && !masked)
+        const bool named = std::any_of(rows->begin(), rows->end(),
+                                       [](const AclRow& row) { return isNamedAclTag(row.tag); });
+        if (named && !findAclRow(*rows, AclTag::mask, 0))
             return std::string("The mask can't be removed while a named entry needs it");
     }
-    sortRows(result.access);
-    sortRows(result.newItems);
+    sortAclRows(result.access);
+    sortAclRows(result.newItems);
     return result;
-}
-
-std::string aclRowText(const AclRow& row, Accounts& accounts) {
-    std::string text;
-    switch (row.tag) {
-        case AclTag::owner:
-            text = "user::";
-            break;
-        case AclTag::user:
-            text = "user:" + accounts.userName(row.id) + ":";
-            break;
-        case AclTag::owningGroup:
-            text = "group::";
-            break;
-        case AclTag::group:
-            text = "group:" + accounts.groupName(row.id) + ":";
-            break;
-        case AclTag::mask:
-            text = "mask::";
-            break;
-        case AclTag::other:
-            text = "other::";
-            break;
-    }
-    return text + aclRightsText(row.rights);
 }
 
 std::string aclRightsText(unsigned rights, bool searchOnly) {
@@ -363,7 +370,7 @@ std::optional<AclRows> decodeAclAttribute(const std::string& bytes) {
                                         [&](const TagCode& tag) { return tag.code == code; });
         if (known == std::end(kTagCodes) || rights > 7)
             return std::nullopt;
-        const bool named = known->tag == AclTag::user || known->tag == AclTag::group;
+        const bool named = isNamedAclTag(known->tag);
         rows.push_back(AclRow{known->tag, named ? littleEndian(bytes, at + 4, 4) : 0, rights});
     }
     return rows;
@@ -376,7 +383,7 @@ std::string encodeAclAttribute(const AclRows& rows) {
     for (const auto& row : rows) {
         const auto known = std::find_if(std::begin(kTagCodes), std::end(kTagCodes),
                                         [&](const TagCode& tag) { return tag.tag == row.tag; });
-        const bool named = row.tag == AclTag::user || row.tag == AclTag::group;
+        const bool named = isNamedAclTag(row.tag);
         appendLittleEndian(bytes, known->code, 2);
         appendLittleEndian(bytes, row.rights & 7, 2);
         appendLittleEndian(bytes, named ? row.id : kNoId, 4);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -45,8 +46,27 @@ struct AclChangeEntry {
 
 struct AclChangeSet {
     std::vector<AclChangeEntry> entries;
-    bool touchesNewItems() const;
 };
+
+// Whether an entry names a person or a group.
+bool isNamedAclTag(AclTag tag);
+// The entry of TAG and ID in ROWS; none where there is none.
+const AclRow* findAclRow(const AclRows& rows, AclTag tag, unsigned id);
+AclRow* findAclRow(AclRows& rows, AclTag tag, unsigned id);
+// In the order the kernel keeps them.
+void sortAclRows(AclRows& rows);
+// As libacl's acl_calc_mask: the union of the group class, a mask made only
+// where a named entry needs one, kept where there is one.
+void recomputeAclMask(AclRows& rows);
+
+// The entries that turn WAS into NOW, as parseAclChanges takes them:
+// removals of named entries (and of the mask) gone from NOW, then every
+// entry NOW holds differently; LIST in front of each ("d:" for the default
+// list). A mask is named only with MASKGIVEN: otherwise it is left to be
+// worked out. SEARCHONLY writes execute as "X". NAMEOF names a named entry.
+using AclNameOf = std::function<std::string(AclTag tag, unsigned id)>;
+std::string aclEntriesBetween(const AclRows& was, const AclRows& now, const std::string& list,
+                              bool maskGiven, bool searchOnly, const AclNameOf& nameOf);
 
 // "u:bob:rw-,g:devs:r-x,-u:eve,m::rwx,d:g:devs:rwx": entries separated by
 // commas; "u", "g", "m", "o" or their long words; "d:" or "default:" for
@@ -71,10 +91,6 @@ std::variant<AclPair, std::string> applyAclChanges(const AclPair& current, const
 
 // "rw-", as getfacl prints rights; "r-X" for SEARCHONLY's execute.
 std::string aclRightsText(unsigned rights, bool searchOnly = false);
-
-// "user:bob:rw-", as getfacl prints an entry ("default:" in front for the
-// default list); names through ACCOUNTS.
-std::string aclRowText(const AclRow& row, Accounts& accounts);
 
 // The lists as the kernel keeps them in system.posix_acl_access and
 // system.posix_acl_default (a version, then tag, rights and id of each

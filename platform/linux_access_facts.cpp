@@ -49,10 +49,25 @@ AclRows rowsOfEntries(const std::vector<AclEntryFacts>& entries) {
                            : entry.tag == Tag::mask     ? AclTag::mask
                                                         : AclTag::other;
         // The kernel keeps an id of -1 on the entries that name nobody.
-        const bool named = tag == AclTag::user || tag == AclTag::group;
-        rows.push_back({tag, named ? entry.id : 0, entry.rights});
+        rows.push_back({tag, isNamedAclTag(tag) ? entry.id : 0, entry.rights});
     }
     return rows;
+}
+
+AclRows accessRowsOf(const StepFacts& item) {
+    return item.acl ? rowsOfEntries(*item.acl) : aclRowsFromMode(item.mode);
+}
+
+void setAccessRows(StepFacts& item, const AclRows& rows) {
+    item.mode = (item.mode & ~0777u) | aclModeBits(rows);
+    // Without a named entry or a mask the kernel keeps the list in the mode.
+    const bool extended = std::any_of(rows.begin(), rows.end(), [](const AclRow& row) {
+        return isNamedAclTag(row.tag) || row.tag == AclTag::mask;
+    });
+    if (extended)
+        item.acl = entryFactsOf(rows);
+    else
+        item.acl.reset();
 }
 
 bool AccountFacts::isMember(gid_t gid) const {

@@ -17,7 +17,7 @@ class AclDraft {
   public:
     using Tag = platform::AclTag;
     // A name for an id, for the entries ("u:bob:rw-"): users and groups.
-    using NameOf = std::function<std::string(Tag tag, unsigned id)>;
+    using NameOf = platform::AclNameOf;
 
     AclDraft(platform::AclPair read, bool folder);
 

@@ -20,32 +20,13 @@ using platform::AclTag;
 constexpr unsigned kRead = 4, kWrite = 2, kExecute = 1;
 constexpr int kRounds = 4;  // each round clears what the last one uncovered
 
-AclRows rowsOf(const platform::StepFacts& item) {
-    return item.acl ? platform::rowsOfEntries(*item.acl) : platform::aclRowsFromMode(item.mode);
-}
-
-void setRows(platform::StepFacts& item, const AclRows& rows) {
-    item.mode = (item.mode & ~0777u) | platform::aclModeBits(rows);
-    const bool extended = std::any_of(rows.begin(), rows.end(), [](const AclRow& row) {
-        return row.tag == AclTag::user || row.tag == AclTag::group || row.tag == AclTag::mask;
-    });
-    if (!extended) {
-        item.acl.reset();
-        return;
-    }
-    item.acl = platform::entryFactsOf(rows);
-}
-
 unsigned rightsOf(const AclRows& rows, AclTag tag, unsigned id) {
-    for (const auto& row : rows) {
-        if (row.tag == tag && row.id == id)
-            return row.rights;
-    }
-    return 0;
+    const AclRow* row = platform::findAclRow(rows, tag, id);
+    return row ? row->rights : 0;
 }
 
-bool has(const AclRows& rows, AclTag tag) {
-    return std::any_of(rows.begin(), rows.end(), [&](const AclRow& row) { return row.tag == tag; });
+bool hasMask(const AclRows& rows) {
+    return platform::findAclRow(rows, AclTag::mask, 0) != nullptr;
 }
 
 // The rights the kernel gives the account by these rows: the owner's entry,
@@ -55,11 +36,9 @@ unsigned effectiveRights(const AclRows& rows, const platform::AccountFacts& acco
                          const platform::StepFacts& item) {
     if (account.uid == item.uid)
         return rightsOf(rows, AclTag::owner, 0);
-    const unsigned mask = has(rows, AclTag::mask) ? rightsOf(rows, AclTag::mask, 0) : 7;
-    if (has(rows, AclTag::user) && std::any_of(rows.begin(), rows.end(), [&](const AclRow& row) {
-            return row.tag == AclTag::user && row.id == account.uid;
-        }))
-        return rightsOf(rows, AclTag::user, account.uid) & mask;
+    const unsigned mask = hasMask(rows) ? rightsOf(rows, AclTag::mask, 0) : 7;
+    if (const AclRow* own = platform::findAclRow(rows, AclTag::user, account.uid))
+        return own->rights & mask;
     bool matched = false;
     unsigned rights = 0;
     for (const auto& row : rows) {
@@ -81,15 +60,13 @@ AclRows grant(AclRows rows, const platform::AccountFacts& account, const platfor
     const AclTag tag = owner ? AclTag::owner : AclTag::user;
     const unsigned id = owner ? 0 : account.uid;
     const unsigned rights = effectiveRights(rows, account, item) | want;
-    auto found = std::find_if(rows.begin(), rows.end(),
-                              [&](const AclRow& row) { return row.tag == tag && row.id == id; });
-    if (found != rows.end())
+    if (AclRow* found = platform::findAclRow(rows, tag, id))
         found->rights = rights;
     else
         rows.push_back({tag, id, rights});
     if (owner)
         return rows;
-    const bool masked = has(rows, AclTag::mask);
+    const bool masked = hasMask(rows);
     const unsigned before = masked ? rightsOf(rows, AclTag::mask, 0) : 7;
     const unsigned widened = (masked ? before : rightsOf(rows, AclTag::owningGroup, 0)) | rights;
     const unsigned handedOn = widened & ~before;
@@ -190,12 +167,10 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
                 continue;
             auto& item = *step.facts;
             if (!original.count(step.path))
-                original[step.path] = rowsOf(item);
-            AclRows rows = grant(rowsOf(item), account, item, wants->second);
-            std::sort(rows.begin(), rows.end(), [](const AclRow& a, const AclRow& b) {
-                return std::tie(a.tag, a.id) < std::tie(b.tag, b.id);
-            });
-            setRows(item, rows);
+                original[step.path] = platform::accessRowsOf(item);
+            AclRows rows = grant(platform::accessRowsOf(item), account, item, wants->second);
+            platform::sortAclRows(rows);
+            platform::setAccessRows(item, rows);
         }
     }
     // The steps, from the top folder down, as entries and in words.
@@ -204,29 +179,18 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
         const auto started = original.find(step.path);
         if (started == original.end())
             continue;
-        const AclRows now = rowsOf(*step.facts);
+        const AclRows now = platform::accessRowsOf(*step.facts);
         const bool owner = step.facts->uid == account.uid;
         const unsigned rights =
             rightsOf(now, owner ? AclTag::owner : AclTag::user, owner ? 0 : account.uid);
         // Every entry that differs from what was there, the mask given so
         // that setfacl doesn't work out a wider one.
-        std::string entries;
-        for (const auto& row : now) {
-            const bool same = std::any_of(started->second.begin(), started->second.end(),
-                                          [&](const AclRow& was) { return was == row; });
-            if (same)
-                continue;
-            const std::string word =
-                row.tag == AclTag::owner ? "u:"
-                : row.tag == AclTag::user
-                    ? "u:" + (row.id == account.uid ? account.name : facts.userName(row.id))
-                : row.tag == AclTag::owningGroup ? "g:"
-                : row.tag == AclTag::group       ? "g:" + facts.groupName(row.id)
-                : row.tag == AclTag::mask        ? "m:"
-                                                 : "o:";
-            entries +=
-                (entries.empty() ? "" : ",") + word + ":" + platform::aclRightsText(row.rights);
-        }
+        const std::string entries = platform::aclEntriesBetween(
+            started->second, now, "", true, false, [&](AclTag tag, unsigned id) {
+                return tag == AclTag::group ? facts.groupName(id)
+                       : id == account.uid  ? account.name
+                                            : facts.userName(id);
+            });
         if (entries.empty())
             continue;  // asked for, and already so
         const bool searchOnly = step.path != path && rights == kExecute;

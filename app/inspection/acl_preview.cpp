@@ -23,19 +23,11 @@ using platform::AclTag;
 // nobody in particular", and for everyone else.
 constexpr uid_t kNoOne = 4294967294u;
 
-bool extended(const AclRows& rows) {
-    return std::any_of(rows.begin(), rows.end(), [](const AclRow& row) {
-        return row.tag == AclTag::user || row.tag == AclTag::group || row.tag == AclTag::mask;
-    });
-}
-
 // The walk with the item's own lists and mode as the edit would leave them.
 std::vector<platform::PathStep> withLists(std::vector<platform::PathStep> steps,
                                           const platform::AclPair& lists) {
     auto& item = *steps.back().facts;
-    item.mode = (item.mode & ~0777u) | platform::aclModeBits(lists.access);
-    item.acl =
-        extended(lists.access) ? std::optional(platform::entryFactsOf(lists.access)) : std::nullopt;
+    platform::setAccessRows(item, lists.access);
     item.defaultAcl = lists.newItems.empty()
                           ? std::nullopt
                           : std::optional(platform::entryFactsOf(lists.newItems));
@@ -48,13 +40,6 @@ struct Touched {
     bool named = true;  // its own entry changed, not only the mask over it
 };
 
-const AclRow* rowFor(const AclRows& rows, AclTag tag, unsigned id) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const AclRow& row) {
-        return row.tag == tag && row.id == id;
-    });
-    return found == rows.end() ? nullptr : &*found;
-}
-
 std::vector<Touched> touchedAccounts(const platform::AclPair& before,
                                      const platform::AclPair& after,
                                      const platform::StepFacts& item,
@@ -62,8 +47,8 @@ std::vector<Touched> touchedAccounts(const platform::AclPair& before,
     std::set<std::pair<AclTag, unsigned>> changed;
     for (const auto* rows : {&before.access, &after.access}) {
         for (const auto& row : *rows) {
-            const AclRow* was = rowFor(before.access, row.tag, row.id);
-            const AclRow* now = rowFor(after.access, row.tag, row.id);
+            const AclRow* was = platform::findAclRow(before.access, row.tag, row.id);
+            const AclRow* now = platform::findAclRow(after.access, row.tag, row.id);
             if (!was || !now || was->rights != now->rights)
                 changed.insert({row.tag, row.id});
         }
@@ -187,8 +172,8 @@ QStringList aclEditEffects(const std::string& path, const platform::AclPair& bef
     const auto stepsBefore = withLists(steps, before);
     const auto stepsAfter = withLists(steps, after);
     const QString name = QString::fromStdString(platform::lastPathComponent(path));
-    const AclRow* maskBefore = rowFor(before.access, AclTag::mask, 0);
-    const AclRow* maskAfter = rowFor(after.access, AclTag::mask, 0);
+    const AclRow* maskBefore = platform::findAclRow(before.access, AclTag::mask, 0);
+    const AclRow* maskAfter = platform::findAclRow(after.access, AclTag::mask, 0);
     const QString maskNote =
         maskAfter && (!maskBefore || maskBefore->rights != maskAfter->rights)
             ? QCoreApplication::translate("acl_preview", " (the mask becomes %1)")
@@ -220,8 +205,8 @@ QStringList aclEditEffects(const std::string& path, const platform::AclPair& bef
     // there yet to judge.
     for (const auto* rows : {&before.newItems, &after.newItems}) {
         for (const auto& row : *rows) {
-            const AclRow* was = rowFor(before.newItems, row.tag, row.id);
-            const AclRow* now = rowFor(after.newItems, row.tag, row.id);
+            const AclRow* was = platform::findAclRow(before.newItems, row.tag, row.id);
+            const AclRow* now = platform::findAclRow(after.newItems, row.tag, row.id);
             if (rows == &after.newItems && was)
                 continue;  // both lists have it: said once, from the first
             if (was && now && was->rights == now->rights)

@@ -27,10 +27,6 @@ using platform::AclTag;
 
 constexpr unsigned kRight[3] = {4, 2, 1};
 
-bool isNamed(AclTag tag) {
-    return tag == AclTag::user || tag == AclTag::group;
-}
-
 }  // namespace
 
 AclEditorDialog::AclEditorDialog(std::string path, platform::AclPair lists, bool folder,
@@ -250,7 +246,7 @@ void AclEditorDialog::addRow(QGridLayout* grid, int line, bool newItems,
             refresh();
         });
     }
-    if (isNamed(row.tag)) {
+    if (platform::isNamedAclTag(row.tag)) {
         auto* remove = new QPushButton(QCoreApplication::translate("acl_editor", "Remove"), this);
         remove->setAccessibleName(
             QCoreApplication::translate("acl_editor", "Remove %1").arg(shown));
@@ -335,7 +331,7 @@ void AclEditorDialog::keyPressEvent(QKeyEvent* event) {
         QWidget* focused = focusWidget();
         if (focused && focused->property("aclTag").isValid()) {
             const auto tag = static_cast<AclTag>(focused->property("aclTag").toInt());
-            if (isNamed(tag)) {
+            if (platform::isNamedAclTag(tag)) {
                 draft_.remove(focused->property("aclNewItems").toBool(), tag,
                               focused->property("aclId").toUInt());
                 rebuild();
