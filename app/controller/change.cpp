@@ -125,6 +125,20 @@ Change Change::accessPlan(std::string path, std::optional<platform::ItemIdentity
     return change;
 }
 
+Change Change::accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
+                          const inspection::AccessPlan& plan) {
+    std::vector<std::pair<std::string, std::string>> folders;
+    std::string itemEntries;
+    for (const auto& step : plan.steps) {
+        if (step.path == path)
+            itemEntries = step.entries;
+        else
+            folders.emplace_back(step.path, step.entries);
+    }
+    return accessPlan(std::move(path), identity, std::move(folders), std::move(itemEntries),
+                      plan.unlock);
+}
+
 Change Change::enclosedRights(std::string path, std::optional<platform::ItemIdentity> identity,
                               std::optional<mode_t> files, std::optional<mode_t> folders) {
     Change change = about(Kind::mode, std::move(path), identity);

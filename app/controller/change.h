@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "app/inspection/access_plan.h"
 #include "platform/item.h"
 #include "platform/item_changes.h"
 
@@ -85,6 +86,10 @@ struct Change {
     static Change accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
                              std::vector<std::pair<std::string, std::string>> folderSteps,
                              std::string itemEntries, bool unlock = false);
+    // The same from a plan for the item at PATH: its own step apart from the
+    // folders' on its way.
+    static Change accessPlan(std::string path, std::optional<platform::ItemIdentity> identity,
+                             const inspection::AccessPlan& plan);
     // Whether the item itself is named after the command's words (a plan
     // may change only the folders on its way).
     bool namesItem() const {

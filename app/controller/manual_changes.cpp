@@ -170,17 +170,7 @@ void ManualChanges::applyPlan(const inspection::AccessPlan& plan) {
     if (!info.url || (plan.steps.empty() && !plan.unlock) || refusedOnThisDisk(title) ||
         refusedAsTheSystems(title))
         return;
-    std::vector<std::pair<std::string, std::string>> folders;
-    std::string itemEntries;
-    for (const auto& step : plan.steps) {
-        if (step.path == *info.url)
-            itemEntries = step.entries;
-        else
-            folders.emplace_back(step.path, step.entries);
-    }
-    controller_.runChange(
-        Change::accessPlan(*info.url, info.identity, folders, itemEntries, plan.unlock),
-        reportedUnder(title));
+    controller_.runChange(Change::accessPlan(*info.url, info.identity, plan), reportedUnder(title));
 }
 
 QStringList ManualChanges::ownGroups() const {

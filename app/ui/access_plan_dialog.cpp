@@ -34,8 +34,6 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
         lines << QCoreApplication::translate("access_plan_dialog",
                                              "The smallest change that lets %1 %2:")
                      .arg(account, actionWords);
-        std::vector<std::pair<std::string, std::string>> folders;
-        std::string itemEntries;
         if (plan.unlock)
             lines << u"\u2022 "_s +
                          QCoreApplication::translate("access_plan_dialog", "unlock it first");
@@ -46,10 +44,6 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
                                                                      {step.after, {}}, *facts))
                     lines << u"    "_s + effect;
             }
-            if (step.path == item)
-                itemEntries = step.entries;
-            else
-                folders.emplace_back(step.path, step.entries);
         }
         // Each step above is judged alone; the plan was judged with all of
         // them in place.
@@ -59,8 +53,7 @@ AccessPlanDialog::AccessPlanDialog(const QString& account, const QString& action
         lines << QString()
               << QCoreApplication::translate("access_plan_dialog", "The same with setfacl:");
         for (const auto& command :
-             controller::Change::accessPlan(item, std::nullopt, folders, itemEntries, plan.unlock)
-                 .commands())
+             controller::Change::accessPlan(item, std::nullopt, plan).commands())
             lines << QString::fromStdString(command);
     }
     auto* preview = new QLabel(lines.join(u'\n'), this);
