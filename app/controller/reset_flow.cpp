@@ -83,34 +83,36 @@ bool ResetFlow::beginReset() {
 
 void ResetFlow::setEnclosedRights(std::optional<mode_t> files, std::optional<mode_t> folders) {
     const auto& info = controller_.info();
-    if (!info.url || !info.typeIsFolder || (!files && !folders) || !beginReset())
+    if (!info.url || !info.typeIsFolder || (!files && !folders))
         return;
-    failureTitle_ = QCoreApplication::translate("reset_flow", "Unable to set the rights inside");
-    setProgressDisplayMessage(
-        {QCoreApplication::translate("reset_flow", "Setting the rights of everything inside..."),
-         controller_.mainString()});
-    setProgressFraction(std::nullopt);
-    const std::string url = *info.url;
-    controller_.runChange(
-        Change::enclosedRights(url, info.identity, files, folders),
-        [this, url](const ChangeOutcome& outcome) { helperFinished(outcome, url); },
-        {.offerNewLocation = false});
+    runInside(
+        Change::enclosedRights(*info.url, info.identity, files, folders),
+        QCoreApplication::translate("reset_flow", "Unable to set the rights inside"),
+        QCoreApplication::translate("reset_flow", "Setting the rights of everything inside..."));
 }
 
 void ResetFlow::setAccessInside(const std::string& entries) {
     const auto& info = controller_.info();
-    if (!info.url || !info.typeIsFolder || entries.empty() || !beginReset())
+    if (!info.url || !info.typeIsFolder || entries.empty())
         return;
-    failureTitle_ = QCoreApplication::translate("reset_flow", "Unable to change the access lists");
-    setProgressDisplayMessage(
-        {QCoreApplication::translate("reset_flow",
-                                     "Changing the access list of everything inside..."),
-         controller_.mainString()});
+    runInside(Change::accessEntries(*info.url, info.identity, entries, true),
+              QCoreApplication::translate("reset_flow", "Unable to change the access lists"),
+              QCoreApplication::translate("reset_flow",
+                                          "Changing the access list of everything inside..."));
+}
+
+// A change to everything inside the folder on the reset's own panel, with
+// its progress, Cancel and undo; never offered a copy elsewhere.
+void ResetFlow::runInside(const Change& change, const QString& failureTitle,
+                          const QString& working) {
+    if (!beginReset())
+        return;
+    failureTitle_ = failureTitle;
+    setProgressDisplayMessage({working, controller_.mainString()});
     setProgressFraction(std::nullopt);
-    const std::string url = *info.url;
     controller_.runChange(
-        Change::accessEntries(url, info.identity, entries, true),
-        [this, url](const ChangeOutcome& outcome) { helperFinished(outcome, url); },
+        change,
+        [this, url = change.path](const ChangeOutcome& outcome) { helperFinished(outcome, url); },
         {.offerNewLocation = false});
 }
 

@@ -61,6 +61,7 @@ class ResetFlow : public QObject {
     void newLocationPanelShown(bool shown);
 
   private:
+    void runInside(const Change& change, const QString& failureTitle, const QString& working);
     bool beginReset();
     void runHelper(const std::string& url, bool allowEscalation);
     void chooseNewLocation(const std::string& url);
