@@ -375,6 +375,23 @@ std::span<const PathStep> withoutLast(const std::vector<PathStep>& steps) {
 
 }  // namespace
 
+unsigned actionRights(AccessAction action, bool folder) {
+    switch (action) {
+        case AccessAction::open:
+            return folder ? kExecute : kRead;
+        case AccessAction::list:
+            return kRead;
+        case AccessAction::save:
+            return kWrite;
+        case AccessAction::run:
+            return kExecute;
+        case AccessAction::create:
+        case AccessAction::remove:
+            return kWrite | kExecute;
+    }
+    return 0;
+}
+
 QString actionKey(AccessAction action) {
     switch (action) {
         case AccessAction::open:
@@ -479,21 +496,21 @@ AccessExplanation explainAccess(const std::string& path, const AccountFacts& acc
             judge.passFolders(withoutLast(steps), out);
             switch (action) {
                 case AccessAction::open:
-                    judge.rights(item, action, folder ? kExecute : kRead, out);
+                    judge.rights(item, action, actionRights(action, folder), out);
                     break;
                 case AccessAction::list:
-                    judge.rights(item, action, kRead, out);
+                    judge.rights(item, action, actionRights(action, folder), out);
                     break;
                 case AccessAction::save:
                     judge.changeable(item, true, out);
-                    judge.rights(item, action, kWrite, out);
+                    judge.rights(item, action, actionRights(action, folder), out);
                     break;
                 case AccessAction::create:
                     judge.changeable(item, false, out);
-                    judge.rights(item, action, kWrite | kExecute, out);
+                    judge.rights(item, action, actionRights(action, folder), out);
                     break;
                 case AccessAction::run:
-                    judge.rights(item, action, kExecute, out);
+                    judge.rights(item, action, actionRights(action, folder), out);
                     if (item.facts->mount && item.facts->mount->noexec) {
                         out.push_back({item.path, BlockerCause::noexecMount,
                                        QCoreApplication::translate(

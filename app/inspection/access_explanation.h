@@ -31,6 +31,10 @@ enum class BlockerCause {
     unknown
 };
 
+// The rights the kernel asks for ACTION: of the item itself, or for
+// deleting, of the folder holding it (read 4, write 2, execute 1).
+unsigned actionRights(AccessAction action, bool folder);
+
 // The report's words: "open" … "delete", "folderClosed" … "unknown".
 QString actionKey(AccessAction action);
 QString causeKey(BlockerCause cause);

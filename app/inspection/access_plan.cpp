@@ -17,7 +17,7 @@ using platform::AclRow;
 using platform::AclRows;
 using platform::AclTag;
 
-constexpr unsigned kRead = 4, kWrite = 2, kExecute = 1;
+constexpr unsigned kWrite = 2, kExecute = 1;
 constexpr int kRounds = 4;  // each round clears what the last one uncovered
 
 unsigned rightsOf(const AclRows& rows, AclTag tag, unsigned id) {
@@ -152,11 +152,7 @@ AccessPlan planAccess(const std::string& path, const platform::AccountFacts& acc
             if (blocker.cause == BlockerCause::folderNotWritable)
                 want = kWrite | kExecute;
             else if (onItem)
-                want = action == AccessAction::open   ? (folder ? kExecute : kRead)
-                       : action == AccessAction::list ? kRead
-                       : action == AccessAction::save ? kWrite
-                       : action == AccessAction::run  ? kExecute
-                                                      : kWrite | kExecute;
+                want = actionRights(action, folder);
             needed[blocker.path] |= want;
         }
         // Each place given what it needs, as a named entry (the owner's own
