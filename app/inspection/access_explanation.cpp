@@ -496,8 +496,6 @@ AccessExplanation explainAccess(const std::string& path, const AccountFacts& acc
             judge.passFolders(withoutLast(steps), out);
             switch (action) {
                 case AccessAction::open:
-                    judge.rights(item, action, actionRights(action, folder), out);
-                    break;
                 case AccessAction::list:
                     judge.rights(item, action, actionRights(action, folder), out);
                     break;
